@@ -1,0 +1,327 @@
+#include "platform/font.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <tuple>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Latin-1 has two blocks of control characters (C0 and DEL with C1); they
+// never draw anything.
+bool isControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// What a system face shows as nothing at all: the control characters and the
+// soft hyphen, which the shaper behind SDL_ttf drops (asking it to render one
+// only produces an error).
+bool isInvisible(unsigned char c) { return isControl(c) || c == 0xAD; }
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; };
+        return lower(x) == lower(y);
+    });
+}
+
+// The test face: fixed metrics whatever the size or style, so layout tests
+// can predict every pixel.
+class FixedFace final : public FontFace {
+public:
+    FixedFace() {
+        for (int c = 0; c < 256; ++c) {
+            GlyphMask& g = glyphs_[std::size_t(c)];
+            g.advance = kAdvance;
+            if (c == ' ' || isControl(static_cast<unsigned char>(c))) continue;
+            g.left = 1;
+            g.top = -10;
+            g.width = 8;
+            g.height = 10;
+            g.coverage.assign(std::size_t(g.width * g.height), std::uint8_t{255});
+        }
+    }
+
+    int ascent() const override { return 12; }
+    int descent() const override { return 3; }
+    int leading() const override { return 1; }
+    int advance(unsigned char) const override { return kAdvance; }
+    const GlyphMask& glyph(unsigned char c) const override { return glyphs_[c]; }
+
+private:
+    static constexpr int kAdvance = 10;
+    std::array<GlyphMask, 256> glyphs_;
+};
+
+// One face serves every fixed font and every font that could not be opened;
+// it never changes after construction, so sharing it across threads is safe.
+std::shared_ptr<FontFace> fixedFace() {
+    static const std::shared_ptr<FontFace> face = std::make_shared<FixedFace>();
+    return face;
+}
+
+// SDL_ttf keeps library-wide state and is not thread-safe, so every call into
+// it goes through this object's mutex. Faces hold a reference, which keeps the
+// library initialised until the last font is closed, even during static
+// destruction at exit.
+struct TtfLibrary {
+    std::mutex mutex;
+    bool ready = false;
+
+    TtfLibrary() { ready = TTF_Init() == 0; }
+    ~TtfLibrary() {
+        if (ready) TTF_Quit();
+    }
+    TtfLibrary(const TtfLibrary&) = delete;
+    TtfLibrary& operator=(const TtfLibrary&) = delete;
+};
+
+std::shared_ptr<TtfLibrary> ttfLibrary() {
+    static const std::shared_ptr<TtfLibrary> lib = std::make_shared<TtfLibrary>();
+    return lib;
+}
+
+// What fontconfig chose for a request.
+struct FontFile {
+    std::string path;
+    long index = 0;
+    bool synthesiseBold = false;
+    bool synthesiseItalic = false;
+};
+
+bool findFontFile(const std::string& family, int style, int pixelSize, FontFile& out) {
+    // "Dialog" is the toolkit's name for the desktop's ordinary sans face.
+    const std::string request = equalsIgnoringCase(family, "Dialog") ? std::string("sans-serif") : family;
+    const bool bold = (style & Font::BOLD) != 0;
+    const bool italic = (style & Font::ITALIC) != 0;
+
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, double(pixelSize));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+
+    bool found = false;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && *file) {
+        out.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
+        // When the family has no bold or italic member, draw the plain one
+        // emboldened or slanted rather than silently ignoring the style.
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        out.synthesiseBold = bold && weight < FC_WEIGHT_DEMIBOLD;
+        out.synthesiseItalic = italic && slant == FC_SLANT_ROMAN;
+        found = true;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+// A face backed by a font file through SDL_ttf. Metrics and advances are fixed
+// in the constructor; glyph masks are rendered on first use and kept.
+class TtfFace final : public FontFace {
+public:
+    // Returns null when the library or the file cannot be used.
+    static std::shared_ptr<FontFace> open(const FontFile& file, int pixelSize) {
+        std::shared_ptr<TtfLibrary> lib = ttfLibrary();
+        std::lock_guard<std::mutex> lock(lib->mutex);
+        if (!lib->ready) return nullptr;
+        TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), pixelSize, file.index);
+        if (!font) return nullptr;
+        int ttfStyle = TTF_STYLE_NORMAL;
+        if (file.synthesiseBold) ttfStyle |= TTF_STYLE_BOLD;
+        if (file.synthesiseItalic) ttfStyle |= TTF_STYLE_ITALIC;
+        TTF_SetFontStyle(font, ttfStyle);
+        return std::shared_ptr<FontFace>(new TtfFace(std::move(lib), font));
+    }
+
+    ~TtfFace() override {
+        std::lock_guard<std::mutex> lock(lib_->mutex);
+        TTF_CloseFont(font_);
+    }
+    TtfFace(const TtfFace&) = delete;
+    TtfFace& operator=(const TtfFace&) = delete;
+
+    int ascent() const override { return ascent_; }
+    int descent() const override { return descent_; }
+    int leading() const override { return leading_; }
+    int advance(unsigned char c) const override { return advances_[c]; }
+
+    const GlyphMask& glyph(unsigned char c) const override {
+        std::lock_guard<std::mutex> lock(lib_->mutex);
+        std::unique_ptr<GlyphMask>& slot = glyphs_[c];
+        if (!slot) slot = std::make_unique<GlyphMask>(render(c));
+        return *slot;
+    }
+
+private:
+    // Called with the library mutex held.
+    TtfFace(std::shared_ptr<TtfLibrary> lib, TTF_Font* font) : lib_(std::move(lib)), font_(font) {
+        fontAscent_ = TTF_FontAscent(font_);
+        ascent_ = std::max(0, fontAscent_);
+        descent_ = std::abs(TTF_FontDescent(font_));
+        leading_ = std::max(0, TTF_FontLineSkip(font_) - (ascent_ + descent_));
+        for (int c = 0; c < 256; ++c) {
+            int adv = 0;
+            if (!isInvisible(static_cast<unsigned char>(c)) &&
+                TTF_GlyphMetrics(font_, Uint16(c), nullptr, nullptr, nullptr, nullptr, &adv) != 0) {
+                adv = 0;
+            }
+            advances_[std::size_t(c)] = std::max(0, adv);
+        }
+    }
+
+    // Called with the library mutex held.
+    GlyphMask render(unsigned char c) const {
+        GlyphMask mask;
+        mask.advance = advances_[c];
+        if (isInvisible(c)) return mask;
+
+        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
+        if (TTF_GlyphMetrics(font_, Uint16(c), &minx, &maxx, &miny, &maxy, &adv) != 0) return mask;
+        SDL_Surface* rendered = TTF_RenderGlyph_Blended(font_, Uint16(c), SDL_Color{255, 255, 255, 255});
+        if (!rendered) return mask;  // what SDL_ttf cannot render shows as nothing
+        SDL_Surface* argb = rendered->format->format == SDL_PIXELFORMAT_ARGB8888
+                                ? rendered
+                                : SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+        if (argb) {
+            // SDL_ttf puts the pen at the image's left edge unless the glyph
+            // reaches left of it, and the baseline `ascent` rows down unless
+            // the glyph rises above the ascent; either way the image grows by
+            // the overhang. The baseline tests pin this down.
+            const int penX = std::max(0, -minx);
+            const int baseline = std::max(0, maxy - fontAscent_) + fontAscent_;
+            extractCoverage(argb, penX, baseline, mask);
+            if (argb != rendered) SDL_FreeSurface(argb);
+        }
+        SDL_FreeSurface(rendered);
+        return mask;
+    }
+
+    // Crops the surface's alpha to the inked rectangle and places it relative
+    // to the pen (penX, baseline) in surface coordinates.
+    static void extractCoverage(SDL_Surface* s, int penX, int baseline, GlyphMask& mask) {
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+        auto alpha = [s](int x, int y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                                      std::size_t(y) * std::size_t(s->pitch));
+            return std::uint8_t(row[x] >> 24);
+        };
+        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+        for (int y = 0; y < s->h; ++y) {
+            for (int x = 0; x < s->w; ++x) {
+                if (alpha(x, y) == 0) continue;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+        if (x1 >= 0) {
+            mask.width = x1 - x0 + 1;
+            mask.height = y1 - y0 + 1;
+            mask.left = x0 - penX;
+            mask.top = y0 - baseline;
+            mask.coverage.reserve(std::size_t(mask.width) * std::size_t(mask.height));
+            for (int y = y0; y <= y1; ++y) {
+                for (int x = x0; x <= x1; ++x) mask.coverage.push_back(alpha(x, y));
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    }
+
+    std::shared_ptr<TtfLibrary> lib_;
+    TTF_Font* font_;
+    int fontAscent_ = 0;
+    int ascent_ = 0;
+    int descent_ = 0;
+    int leading_ = 0;
+    std::array<int, 256> advances_{};
+    mutable std::array<std::unique_ptr<GlyphMask>, 256> glyphs_;  // guarded by lib_->mutex
+};
+
+constexpr int kMaxPixelSize = 1024;
+
+std::shared_ptr<FontFace> resolve(const std::string& family, int style, int size) {
+    if (equalsIgnoringCase(family, kFixedTestFamily)) return fixedFace();
+    // Points are pixels at 72 dpi. Absurd sizes are held to what a screen can
+    // show, so rendering a glyph never asks for gigabytes.
+    const int pixelSize = std::clamp(size, 1, kMaxPixelSize);
+    FontFile file;
+    if (findFontFile(family, style, pixelSize, file)) {
+        if (auto face = TtfFace::open(file, pixelSize)) return face;
+    }
+    return fixedFace();
+}
+
+// The faces resolved so far. fontconfig is only used from here, under the
+// lock, so the registry can hand fontconfig's memory back when the program
+// ends (it keeps parser state that nothing else frees).
+class FontRegistry {
+public:
+    FontRegistry() = default;
+    FontRegistry(const FontRegistry&) = delete;
+    FontRegistry& operator=(const FontRegistry&) = delete;
+    ~FontRegistry() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        faces_.clear();
+        if (usedFontconfig_) FcFini();
+    }
+
+    std::shared_ptr<FontFace> face(const std::string& family, int style, int size) {
+        // Resolving under the lock means two threads asking for the same
+        // font get the same face rather than opening the file twice.
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::shared_ptr<FontFace>& slot = faces_[Key(family, style, size)];
+        if (!slot) {
+            usedFontconfig_ = usedFontconfig_ || !equalsIgnoringCase(family, kFixedTestFamily);
+            slot = resolve(family, style, size);
+        }
+        return slot;
+    }
+
+private:
+    using Key = std::tuple<std::string, int, int>;
+    std::mutex mutex_;
+    std::map<Key, std::shared_ptr<FontFace>> faces_;
+    bool usedFontconfig_ = false;
+};
+
+}  // namespace
+
+Font::Font(std::string family, int style, int size) : family_(std::move(family)), style_(style), size_(size) {}
+
+std::shared_ptr<FontFace> Font::face() const {
+    static FontRegistry registry;
+    return registry.face(family_, style_, size_);
+}
+
+int FontMetrics::stringWidth(std::string_view s) const {
+    long long width = 0;
+    for (char c : s) width += face_->advance(static_cast<unsigned char>(c));
+    return int(std::min<long long>(width, INT_MAX));
+}
+
+}  // namespace platform

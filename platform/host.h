@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/image.h"
+#include "platform/textinput.h"
+#include "platform/url.h"
+
+namespace platform {
+
+// What a host page gives the tutor it embeds: the address of the tutor's
+// code and of the page, text files read relative to the code, and images
+// fetched relative to a base the caller names. Every name is resolved inside
+// its base's folder (Url::resolve); a name that would leave it is treated like
+// a file that does not exist. The host program owns this object.
+class HostServices {
+public:
+    HostServices(Url codeBase, Url documentBase, FetchLimits limits = {});
+
+    const Url& getCodeBase() const { return codeBase_; }
+    const Url& getDocumentBase() const { return documentBase_; }
+
+    // The text file at name relative to the code base, fetched whole; nullopt
+    // when the name is refused or the fetch fails.
+    std::optional<LineReader> openText(const std::string& name) const;
+
+    // The image at name relative to base. Its bytes are fetched on the image
+    // loader's thread; a refused name or a failed fetch ends the image with
+    // the error bit.
+    std::shared_ptr<Image> getImage(const Url& base, const std::string& name) const;
+
+private:
+    Url codeBase_;
+    Url documentBase_;
+    FetchLimits limits_;
+};
+
+}  // namespace platform

@@ -1,0 +1,280 @@
+#include "platform/image.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "platform/graphics.h"
+#include "platform/toolkit.h"
+
+namespace platform {
+
+ImageObserver::ImageObserver() : link_(std::make_shared<Link>(Link{this})) {}
+ImageObserver::~ImageObserver() { link_->target = nullptr; }
+
+// Decodes pictures in the background, in the order they were asked for.
+// It lives for the whole process, so threads still decoding at exit never
+// meet a destroyed queue.
+class ImageLoader {
+public:
+    static ImageLoader& get() {
+        static ImageLoader* loader = new ImageLoader();
+        return *loader;
+    }
+
+    void enqueue(std::shared_ptr<Image> img) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            queue_.push_back(std::move(img));
+            if (workers_ < kMaxWorkers && idle_ == 0) {
+                ++workers_;
+                std::thread([this] { work(); }).detach();
+            }
+        }
+        signal_.notify_one();
+    }
+
+private:
+    static constexpr int kMaxWorkers = 2;
+
+    void work() {
+        for (;;) {
+            std::shared_ptr<Image> img;
+            {
+                std::unique_lock<std::mutex> guard(lock_);
+                ++idle_;
+                signal_.wait(guard, [this] { return !queue_.empty(); });
+                --idle_;
+                img = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            std::vector<std::uint8_t> bytes;
+            std::unique_ptr<Surface> decoded;
+            bool fetched = false;
+            try {
+                fetched = img->source_ && img->source_(bytes);
+            } catch (...) {
+                fetched = false;
+            }
+            if (fetched) decoded = decodeImage(bytes);
+            img->finishLoading(std::move(decoded));
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable signal_;
+    std::deque<std::shared_ptr<Image>> queue_;
+    int workers_ = 0;
+    int idle_ = 0;
+};
+
+namespace {
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool looksLikeJpeg(const std::vector<std::uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
+
+// The JPEG decoder quietly fills a cut-off file with grey. A whole file has
+// its end-of-image marker after the last start-of-scan; inside scan data a
+// 0xFF byte is always followed by 0x00 or a restart marker, so the search
+// cannot be fooled by picture data.
+bool jpegIsComplete(const std::vector<std::uint8_t>& b) {
+    std::size_t lastScan = 0;
+    for (std::size_t i = 2; i + 1 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] == 0xDA) lastScan = i;
+    }
+    if (lastScan == 0) return false;
+    for (std::size_t i = lastScan + 2; i + 1 < b.size(); ++i) {
+        if (b[i] == 0xFF && b[i + 1] == 0xD9) return true;
+    }
+    return false;
+}
+}  // namespace
+
+std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes) {
+    // The decoders set themselves up on first use; do that once, before two
+    // loader threads can race for it.
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG); });
+    if (bytes.empty() || bytes.size() > std::size_t(INT32_MAX)) return nullptr;
+    if (looksLikeJpeg(bytes) && !jpegIsComplete(bytes)) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
+    if (rw == nullptr) return nullptr;
+    SDL_Surface* raw = IMG_Load_RW(rw, 1);
+    if (raw == nullptr) return nullptr;
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    if (argb == nullptr) return nullptr;
+    auto out = std::make_unique<Surface>(argb->w, argb->h);
+    bool anyAlpha = false;
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
+                                                          std::size_t(y) * std::size_t(argb->pitch));
+        std::uint32_t* dst = out->row(y);
+        for (int x = 0; x < argb->w; ++x) {
+            dst[x] = src[x];
+            anyAlpha = anyAlpha || (src[x] >> 24) != 0xFF;
+        }
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    out->setHasAlpha(anyAlpha);
+    return out;
+}
+
+Image::Image(std::string name, ImageSource source) : name_(std::move(name)), source_(std::move(source)) {}
+Image::~Image() = default;
+
+std::shared_ptr<Image> Image::fromFile(std::string path) {
+    std::string file = path;
+    return std::shared_ptr<Image>(
+        new Image(std::move(path), [file](std::vector<std::uint8_t>& bytes) { return readWholeFile(file, bytes); }));
+}
+
+std::shared_ptr<Image> Image::fromSource(std::string name, ImageSource source) {
+    return std::shared_ptr<Image>(new Image(std::move(name), std::move(source)));
+}
+
+std::shared_ptr<Image> Image::createOffscreen(int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    auto img = std::shared_ptr<Image>(new Image("offscreen", nullptr));
+    img->offscreen_ = std::make_shared<Surface>(width, height, 0xFFFFFFFFu);
+    img->width_ = width;
+    img->height_ = height;
+    img->started_ = true;
+    img->status_ = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::ALLBITS;
+    return img;
+}
+
+std::shared_ptr<Image> Image::fromSurface(Surface pixels) {
+    auto img = std::shared_ptr<Image>(new Image("pixels", nullptr));
+    img->width_ = pixels.width();
+    img->height_ = pixels.height();
+    img->surface_ = std::make_unique<Surface>(std::move(pixels));
+    img->started_ = true;
+    img->status_ = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::ALLBITS;
+    return img;
+}
+
+const Surface* Image::pixels() const {
+    if ((status() & ImageObserver::ALLBITS) == 0) return nullptr;
+    return offscreen_ ? offscreen_.get() : surface_.get();
+}
+
+std::unique_ptr<Graphics> Image::getGraphics() {
+    if (!offscreen_) return nullptr;
+    return std::make_unique<Graphics>(offscreen_, Point{0, 0}, offscreen_->bounds());
+}
+
+void Image::addObserver(ImageObserver* o) {
+    if (o == nullptr) return;
+    std::lock_guard<std::mutex> guard(observerLock_);
+    for (auto& w : observers_) {
+        auto l = w.lock();
+        if (l && l->target == o) return;
+    }
+    observers_.push_back(o->link());
+}
+
+void Image::startLoading() {
+    bool expected = false;
+    if (!started_.compare_exchange_strong(expected, true)) return;
+    ImageLoader::get().enqueue(shared_from_this());
+}
+
+int Image::getWidth(ImageObserver* observer) {
+    int w = width_.load();
+    if (w < 0) {
+        addObserver(observer);
+        startLoading();
+        w = width_.load();
+    }
+    return w;
+}
+
+int Image::getHeight(ImageObserver* observer) {
+    int h = height_.load();
+    if (h < 0) {
+        addObserver(observer);
+        startLoading();
+        h = height_.load();
+    }
+    return h;
+}
+
+bool Image::prepare(ImageObserver* observer) {
+    int s = status();
+    if ((s & ImageObserver::ALLBITS) != 0) return true;
+    if ((s & (ImageObserver::ERROR | ImageObserver::ABORT)) != 0) return false;
+    addObserver(observer);
+    startLoading();
+    return (status() & ImageObserver::ALLBITS) != 0;
+}
+
+int Image::check(ImageObserver* observer) {
+    int s = status();
+    if ((s & (ImageObserver::ALLBITS | ImageObserver::ERROR | ImageObserver::ABORT)) == 0) addObserver(observer);
+    return status();
+}
+
+void Image::finishLoading(std::unique_ptr<Surface> decoded) {
+    int flags;
+    if (decoded) {
+        width_ = decoded->width();
+        height_ = decoded->height();
+        surface_ = std::move(decoded);
+        flags = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::PROPERTIES | ImageObserver::SOMEBITS |
+                ImageObserver::ALLBITS;
+    } else {
+        flags = ImageObserver::ERROR | ImageObserver::ABORT;
+    }
+    // The release store publishes the pixels to every thread that sees the bits.
+    status_.store(flags, std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> guard(doneLock_);
+    }
+    doneSignal_.notify_all();
+    notifyObservers(flags);
+}
+
+void Image::notifyObservers(int flags) {
+    std::vector<std::weak_ptr<ImageObserver::Link>> targets;
+    {
+        std::lock_guard<std::mutex> guard(observerLock_);
+        targets.swap(observers_);
+    }
+    if (targets.empty() || !Toolkit::isRunning()) return;
+    // Observers are components; they hear the news on the event thread.
+    std::weak_ptr<Image> self = weak_from_this();
+    Toolkit::invokeLater([self, targets = std::move(targets), flags] {
+        auto img = self.lock();
+        if (!img) return;
+        for (const auto& w : targets) {
+            auto l = w.lock();
+            if (l && l->target != nullptr) l->target->imageUpdate(*img, flags, 0, 0, img->width_, img->height_);
+        }
+    });
+}
+
+int Image::waitUntilDone() {
+    int s = status();
+    if ((s & (ImageObserver::ALLBITS | ImageObserver::ERROR | ImageObserver::ABORT)) != 0) return s;
+    startLoading();
+    std::unique_lock<std::mutex> guard(doneLock_);
+    doneSignal_.wait(guard, [this] {
+        return (status() & (ImageObserver::ALLBITS | ImageObserver::ERROR | ImageObserver::ABORT)) != 0;
+    });
+    return status();
+}
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/surface.h"
+
+namespace platform {
+
+class Image;
+class Graphics;
+
+// Receives news about an image as it loads. Notifications are delivered on
+// the event thread, and only while the observer is alive: an observer that is
+// destroyed simply stops hearing about it.
+class ImageObserver {
+public:
+    // Status bits of imageUpdate and checkImage.
+    static constexpr int WIDTH = 1;
+    static constexpr int HEIGHT = 2;
+    static constexpr int PROPERTIES = 4;
+    static constexpr int SOMEBITS = 8;
+    static constexpr int FRAMEBITS = 16;
+    static constexpr int ALLBITS = 32;
+    static constexpr int ERROR = 64;
+    static constexpr int ABORT = 128;
+
+    ImageObserver();
+    ImageObserver(const ImageObserver&) = delete;
+    ImageObserver& operator=(const ImageObserver&) = delete;
+    virtual ~ImageObserver();
+
+    // Returns false when the observer wants no further notifications.
+    virtual bool imageUpdate(Image& img, int infoflags, int x, int y, int width, int height) = 0;
+
+    // A handle that outlives the observer and tells whether it is still there.
+    struct Link {
+        ImageObserver* target;
+    };
+    std::shared_ptr<Link> link() const { return link_; }
+
+private:
+    std::shared_ptr<Link> link_;
+};
+
+// Where the bytes of an image come from: a function that returns the whole
+// file, or nothing when it cannot be had. Called on the loader thread.
+using ImageSource = std::function<bool(std::vector<std::uint8_t>& bytes)>;
+
+// A picture that is decoded in the background. Width and height answer -1
+// until known. A missing or undecodable picture ends with the ERROR bit and
+// never reaches ALLBITS. Off-screen images (createImage) are complete at once
+// and can be drawn into through getGraphics().
+class Image : public std::enable_shared_from_this<Image> {
+public:
+    // A picture loaded from a local file, relative to the working directory.
+    static std::shared_ptr<Image> fromFile(std::string path);
+    // A picture whose bytes come from the given source (network, memory, ...).
+    static std::shared_ptr<Image> fromSource(std::string name, ImageSource source);
+    // A complete, writable off-screen image (opaque white until drawn on).
+    static std::shared_ptr<Image> createOffscreen(int width, int height);
+    // A complete image holding the given pixels.
+    static std::shared_ptr<Image> fromSurface(Surface pixels);
+
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
+
+    const std::string& name() const { return name_; }
+    int getWidth(ImageObserver* observer = nullptr);
+    int getHeight(ImageObserver* observer = nullptr);
+
+    // Starts loading if it has not started; true when the image is complete.
+    bool prepare(ImageObserver* observer);
+    // The status bits so far; registers the observer for later news.
+    int check(ImageObserver* observer);
+    int status() const { return status_.load(std::memory_order_acquire); }
+
+    // The decoded pixels once ALLBITS is set; null before.
+    const Surface* pixels() const;
+    // Drawing into an off-screen image; null for decoded pictures.
+    std::unique_ptr<Graphics> getGraphics();
+
+    // Waits (without an event loop) until the image is complete or failed;
+    // for tools and tests. Returns the final status bits.
+    int waitUntilDone();
+
+private:
+    Image(std::string name, ImageSource source);
+    void addObserver(ImageObserver* o);
+    void startLoading();
+    void finishLoading(std::unique_ptr<Surface> decoded);  // null = failed
+    void notifyObservers(int flags);
+    friend class ImageLoader;
+
+    std::string name_;
+    ImageSource source_;
+    std::atomic<int> status_{0};
+    std::atomic<bool> started_{false};
+    std::atomic<int> width_{-1};
+    std::atomic<int> height_{-1};
+    std::unique_ptr<Surface> surface_;  // written once before ALLBITS is published
+    std::shared_ptr<Surface> offscreen_;
+    std::mutex doneLock_;
+    std::condition_variable doneSignal_;
+    std::mutex observerLock_;
+    std::vector<std::weak_ptr<ImageObserver::Link>> observers_;
+};
+
+// Decodes GIF, JPEG or PNG bytes into a surface with straight alpha; null
+// when the bytes are not a picture. Transparent GIF pixels get alpha 0.
+std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace platform

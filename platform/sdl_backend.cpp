@@ -1,0 +1,306 @@
+// The display backend over SDL2: one SDL window per top-level window, the
+// window's pixels copied to the SDL window surface, SDL input turned into
+// the toolkit's pointer and key calls.
+#include <SDL.h>
+
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/toolkit.h"
+
+namespace platform {
+
+namespace {
+
+int modifiersNow() {
+    SDL_Keymod m = SDL_GetModState();
+    int mods = 0;
+    if ((m & KMOD_SHIFT) != 0) mods |= Event::SHIFT_MASK;
+    if ((m & KMOD_CTRL) != 0) mods |= Event::CTRL_MASK;
+    if ((m & KMOD_GUI) != 0) mods |= Event::META_MASK;
+    if ((m & KMOD_ALT) != 0) mods |= Event::ALT_MASK;
+    return mods;
+}
+
+// Keys that are not typed characters; 0 for the rest.
+int specialKey(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Event::ENTER;
+        case SDLK_TAB: return Event::TAB;
+        case SDLK_BACKSPACE: return Event::BACK_SPACE;
+        case SDLK_ESCAPE: return Event::ESCAPE;
+        case SDLK_DELETE: return Event::DELETE;
+        case SDLK_HOME: return Event::HOME;
+        case SDLK_END: return Event::END;
+        case SDLK_PAGEUP: return Event::PGUP;
+        case SDLK_PAGEDOWN: return Event::PGDN;
+        case SDLK_UP: return Event::UP;
+        case SDLK_DOWN: return Event::DOWN;
+        case SDLK_LEFT: return Event::LEFT;
+        case SDLK_RIGHT: return Event::RIGHT;
+        case SDLK_INSERT: return Event::INSERT;
+        default: break;
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) return Event::F1 + int(k - SDLK_F1);
+    return 0;
+}
+
+// Decodes UTF-8 text into code points; malformed bytes are skipped.
+std::vector<std::uint32_t> codePoints(const char* s) {
+    std::vector<std::uint32_t> out;
+    auto* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p != 0) {
+        unsigned c = *p;
+        int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+        if (extra < 0) {
+            ++p;
+            continue;
+        }
+        std::uint32_t cp = extra == 0 ? c : (c & (0x3Fu >> extra));
+        ++p;
+        bool ok = true;
+        for (int i = 0; i < extra; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (*p & 0x3F);
+        }
+        if (ok) out.push_back(cp);
+    }
+    return out;
+}
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend() { wakeEvent_ = SDL_RegisterEvents(1); }
+    ~SdlBackend() override {
+        for (auto& [id, win] : windows_) SDL_DestroyWindow(SDL_GetWindowFromID(id));
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    void createWindow(Window& w) override {
+        Uint32 flags = SDL_WINDOW_HIDDEN | (w.isResizableNative() ? SDL_WINDOW_RESIZABLE : 0);
+        SDL_Window* sw = SDL_CreateWindow("", w.getX(), w.getY(), std::max(w.getWidth(), 1), std::max(w.getHeight(), 1), flags);
+        if (sw == nullptr) return;
+        Uint32 id = SDL_GetWindowID(sw);
+        windows_[id] = &w;
+        w.setPeer(id);
+    }
+
+    void destroyWindow(Window& w) override {
+        if (SDL_Window* sw = find(w)) SDL_DestroyWindow(sw);
+        windows_.erase(Uint32(w.peer()));
+        w.setPeer(0);
+    }
+
+    void showWindow(Window& w) override {
+        if (SDL_Window* sw = find(w)) SDL_ShowWindow(sw);
+    }
+    void hideWindow(Window& w) override {
+        if (SDL_Window* sw = find(w)) SDL_HideWindow(sw);
+    }
+    void raiseWindow(Window& w, bool takeFocus) override {
+        SDL_Window* sw = find(w);
+        if (sw == nullptr) return;
+        SDL_RaiseWindow(sw);
+        if (takeFocus) SDL_SetWindowInputFocus(sw);
+    }
+
+    void updateWindow(Window& w, const std::string& title, bool resizable, const Surface* icon) override {
+        SDL_Window* sw = find(w);
+        if (sw == nullptr) return;
+        // Titles are 8-bit text shown as Latin-1; SDL wants UTF-8.
+        std::string utf8;
+        for (unsigned char c : title) {
+            if (c < 0x80) {
+                utf8 += char(c);
+            } else {
+                utf8 += char(0xC0 | (c >> 6));
+                utf8 += char(0x80 | (c & 0x3F));
+            }
+        }
+        SDL_SetWindowTitle(sw, utf8.c_str());
+        SDL_SetWindowResizable(sw, resizable ? SDL_TRUE : SDL_FALSE);
+        if (icon != nullptr && !icon->isEmpty()) {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(icon->data()), icon->width(),
+                                                                icon->height(), 32, icon->width() * 4,
+                                                                SDL_PIXELFORMAT_ARGB8888);
+            if (s != nullptr) {
+                SDL_SetWindowIcon(sw, s);
+                SDL_FreeSurface(s);
+            }
+        }
+    }
+
+    void moveResizeWindow(Window& w) override {
+        SDL_Window* sw = find(w);
+        if (sw == nullptr) return;
+        int x, y, width, height;
+        SDL_GetWindowPosition(sw, &x, &y);
+        SDL_GetWindowSize(sw, &width, &height);
+        if (x != w.getX() || y != w.getY()) SDL_SetWindowPosition(sw, w.getX(), w.getY());
+        if ((width != w.getWidth() || height != w.getHeight()) && w.getWidth() > 0 && w.getHeight() > 0) {
+            SDL_SetWindowSize(sw, w.getWidth(), w.getHeight());
+        }
+    }
+
+    void present(Window& w, const Rectangle& area) override {
+        SDL_Window* sw = find(w);
+        if (sw == nullptr) return;
+        SDL_Surface* screen = SDL_GetWindowSurface(sw);
+        if (screen == nullptr) return;
+        const Surface& src = w.pixels();
+        Rectangle r = area.intersected(src.bounds()).intersected(Rectangle{0, 0, screen->w, screen->h});
+        if (r.isEmpty()) return;
+        SDL_LockSurface(screen);
+        SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, src.row(r.y) + r.x, src.width() * 4,
+                          screen->format->format,
+                          static_cast<std::uint8_t*>(screen->pixels) + std::size_t(r.y) * std::size_t(screen->pitch) +
+                              std::size_t(r.x) * screen->format->BytesPerPixel,
+                          screen->pitch);
+        SDL_UnlockSurface(screen);
+        SDL_Rect rect{r.x, r.y, r.width, r.height};
+        SDL_UpdateWindowSurfaceRects(sw, &rect, 1);
+    }
+
+    bool pollInput(Toolkit& tk) override {
+        bool any = false;
+        SDL_Event ev;
+        // Bounded, so that a flood of motion cannot starve painting.
+        for (int i = 0; i < 256 && SDL_PollEvent(&ev) != 0; ++i) {
+            any = true;
+            handle(tk, ev);
+        }
+        return any;
+    }
+
+    void waitInput(int timeoutMillis) override { SDL_WaitEventTimeout(nullptr, timeoutMillis); }
+
+    void wake() override {
+        SDL_Event ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.type = wakeEvent_;
+        SDL_PushEvent(&ev);
+    }
+
+private:
+    SDL_Window* find(Window& w) const { return w.peer() == 0 ? nullptr : SDL_GetWindowFromID(Uint32(w.peer())); }
+    Window* window(Uint32 id) const {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    void handle(Toolkit& tk, const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_WINDOWEVENT: {
+                Window* w = window(ev.window.windowID);
+                if (w == nullptr) return;
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: tk.closeRequest(*w); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: tk.activate(*w); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: tk.deactivate(*w); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: tk.windowResized(*w, ev.window.data1, ev.window.data2); break;
+                    case SDL_WINDOWEVENT_MOVED: tk.windowMoved(*w, ev.window.data1, ev.window.data2); break;
+                    case SDL_WINDOWEVENT_EXPOSED: tk.exposed(*w); break;
+                    case SDL_WINDOWEVENT_LEAVE: tk.mouseLeaveWindow(*w); break;
+                    default: break;
+                }
+                return;
+            }
+            case SDL_MOUSEMOTION:
+                if (Window* w = window(ev.motion.windowID)) tk.mouseMove(*w, ev.motion.x, ev.motion.y, modifiersNow());
+                return;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                Window* w = window(ev.button.windowID);
+                if (w == nullptr) return;
+                // As on classic toolkits, the other buttons arrive as modifier bits.
+                int mods = modifiersNow();
+                if (ev.button.button == SDL_BUTTON_RIGHT) mods |= Event::META_MASK;
+                if (ev.button.button == SDL_BUTTON_MIDDLE) mods |= Event::ALT_MASK;
+                if (ev.type == SDL_MOUSEBUTTONDOWN) {
+                    tk.mousePress(*w, ev.button.x, ev.button.y, mods);
+                } else {
+                    tk.mouseRelease(*w, ev.button.x, ev.button.y, mods);
+                }
+                return;
+            }
+            case SDL_KEYDOWN: {
+                Window* w = window(ev.key.windowID);
+                if (w == nullptr) return;
+                int mods = modifiersNow();
+                SDL_Keycode sym = ev.key.keysym.sym;
+                if (int k = specialKey(sym)) {
+                    tk.keyPress(*w, k, mods);
+                    return;
+                }
+                // With Control or the system key held no text arrives, so the
+                // key itself stands for the character.
+                if ((mods & (Event::CTRL_MASK | Event::META_MASK)) != 0 && sym > 0 && sym < 256) {
+                    pressed_[ev.key.keysym.scancode] = int(sym);
+                    tk.keyPress(*w, int(sym), mods);
+                    return;
+                }
+                // Otherwise the character comes with the text event that follows.
+                pendingScancode_ = ev.key.keysym.scancode;
+                return;
+            }
+            case SDL_TEXTINPUT: {
+                Window* w = window(ev.text.windowID);
+                if (w == nullptr) return;
+                int mods = modifiersNow();
+                for (std::uint32_t cp : codePoints(ev.text.text)) {
+                    // Text is 8-bit Latin-1; other characters cannot be typed.
+                    if (cp > 0xFF) continue;
+                    tk.keyPress(*w, int(cp), mods);
+                    if (pendingScancode_ != SDL_SCANCODE_UNKNOWN) {
+                        pressed_[pendingScancode_] = int(cp);
+                    } else {
+                        tk.keyRelease(*w, int(cp), mods);
+                    }
+                }
+                pendingScancode_ = SDL_SCANCODE_UNKNOWN;
+                return;
+            }
+            case SDL_KEYUP: {
+                Window* w = window(ev.key.windowID);
+                if (w == nullptr) return;
+                int mods = modifiersNow();
+                if (int k = specialKey(ev.key.keysym.sym)) {
+                    tk.keyRelease(*w, k, mods);
+                    return;
+                }
+                auto it = pressed_.find(ev.key.keysym.scancode);
+                if (it != pressed_.end()) {
+                    int key = it->second;
+                    pressed_.erase(it);
+                    tk.keyRelease(*w, key, mods);
+                }
+                if (pendingScancode_ == ev.key.keysym.scancode) pendingScancode_ = SDL_SCANCODE_UNKNOWN;
+                return;
+            }
+            default: return;
+        }
+    }
+
+    Uint32 wakeEvent_ = 0;
+    std::unordered_map<Uint32, Window*> windows_;
+    SDL_Scancode pendingScancode_ = SDL_SCANCODE_UNKNOWN;
+    std::unordered_map<int, int> pressed_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeSdlBackend() {
+    // Signals keep their usual meaning: Ctrl+C and kill end the program.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Keep the desktop compositor on; this is a tutor, not a game.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    SDL_StartTextInput();
+    return std::make_unique<SdlBackend>();
+}
+
+}  // namespace platform

@@ -1,0 +1,567 @@
+#include "platform/toolkit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <future>
+
+#include "platform/threads.h"
+
+namespace platform {
+
+namespace {
+std::atomic<Toolkit*> current{nullptr};
+std::mutex windowsLock;
+
+// How close in time and space two presses must be to count as one multiple click.
+constexpr std::int64_t kMultiClickMillis = 400;
+constexpr int kMultiClickSlop = 4;
+
+// The part of a component that its ancestors let through, in window coordinates.
+Rectangle visibleRect(Component* c) {
+    Point o = c->locationInWindow();
+    Rectangle r{o, c->size()};
+    Point p = o;
+    for (Component* k = c; k->getParent() != nullptr && k->asWindow() == nullptr; k = k->getParent()) {
+        p = p.translated(-k->location().x, -k->location().y);
+        Container* parent = k->getParent();
+        r = r.intersected(Rectangle{parent->asWindow() != nullptr ? Point{0, 0} : p, parent->size()});
+    }
+    return r;
+}
+
+bool isSelfOrAncestor(const Component* maybeAncestor, const Component* c) {
+    for (; c != nullptr; c = c->getParent()) {
+        if (c == maybeAncestor) return true;
+    }
+    return false;
+}
+}  // namespace
+
+Toolkit::Toolkit(bool headless, std::unique_ptr<Backend> backend)
+    : headless_(headless), backend_(std::move(backend)), eventThread_(std::this_thread::get_id()) {}
+
+Toolkit::~Toolkit() = default;
+
+bool Toolkit::start(Display display) {
+    if (current.load() != nullptr) return true;
+    std::unique_ptr<Backend> backend;
+    if (display == Display::Screen) {
+        backend = makeSdlBackend();
+        if (!backend) return false;
+    }
+    current.store(new Toolkit(display == Display::Headless, std::move(backend)));
+    return true;
+}
+
+void Toolkit::stop() {
+    Toolkit* tk = current.exchange(nullptr);
+    delete tk;
+}
+
+bool Toolkit::isRunning() { return current.load(std::memory_order_acquire) != nullptr; }
+
+Toolkit& Toolkit::get() { return *current.load(std::memory_order_acquire); }
+
+bool Toolkit::isEventThread() {
+    Toolkit* tk = current.load(std::memory_order_acquire);
+    return tk != nullptr && tk->eventThread_ == std::this_thread::get_id();
+}
+
+void Toolkit::invokeLater(std::function<void()> task) {
+    Toolkit* tk = current.load(std::memory_order_acquire);
+    if (tk == nullptr) return;  // no event thread: there is nobody to run it for
+    {
+        std::lock_guard<std::mutex> lock(tk->queueLock_);
+        tk->tasks_.push_back(std::move(task));
+    }
+    tk->wake();
+}
+
+void Toolkit::invokeAndWait(std::function<void()> task) {
+    if (!isRunning() || isEventThread()) {
+        task();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    invokeLater([task = std::move(task), done] {
+        task();
+        done->set_value();
+    });
+    finished.wait();
+}
+
+void Toolkit::wake() {
+    queueSignal_.notify_all();
+    if (backend_) backend_->wake();
+}
+
+bool Toolkit::runTasks() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) {
+        // Nothing a task throws may stop the event thread.
+        try {
+            task();
+        } catch (...) {
+        }
+    }
+    return !batch.empty();
+}
+
+bool Toolkit::dispatchPending() {
+    bool did = runTasks();
+    if (backend_) did = backend_->pollInput(*this) || did;
+    layoutAndPaint();
+    return did;
+}
+
+void Toolkit::flush() {
+    // Bounded, so that a component that asks for work on every pass cannot
+    // keep the caller here for ever.
+    for (int i = 0; i < 1000 && dispatchPending(); ++i) {
+    }
+}
+
+void Toolkit::run() {
+    runUntil([] { return false; });
+}
+
+void Toolkit::quit() {
+    {
+        std::lock_guard<std::mutex> lock(queueLock_);
+        quit_ = true;
+    }
+    wake();
+}
+
+bool Toolkit::runUntil(const std::function<bool()>& done, std::int64_t timeoutMillis) {
+    std::int64_t deadline = timeoutMillis >= 0 ? currentTimeMillis() + timeoutMillis : -1;
+    for (;;) {
+        if (done()) return true;
+        {
+            std::lock_guard<std::mutex> lock(queueLock_);
+            if (quit_) return false;
+        }
+        bool did = dispatchPending();
+        if (done()) return true;
+        int wait = 50;
+        if (deadline >= 0) {
+            std::int64_t left = deadline - currentTimeMillis();
+            if (left <= 0) return done();
+            wait = int(std::min<std::int64_t>(left, wait));
+        }
+        if (did) continue;
+        if (backend_) {
+            backend_->waitInput(wait);
+        } else {
+            std::unique_lock<std::mutex> lock(queueLock_);
+            queueSignal_.wait_for(lock, std::chrono::milliseconds(wait), [this] { return !tasks_.empty() || quit_; });
+        }
+    }
+}
+
+// --- windows ---------------------------------------------------------------
+
+void Toolkit::windowCreated(Window* w) {
+    std::lock_guard<std::mutex> lock(windowsLock);
+    windows_.push_back(w);
+}
+
+void Toolkit::windowDestroyed(Window* w) {
+    {
+        std::lock_guard<std::mutex> lock(windowsLock);
+        windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
+    }
+    if (active_ == w) active_ = nullptr;
+    screens_.erase(w);
+}
+
+void Toolkit::windowShown(Window& w) {
+    if (backend_) {
+        if (w.peer_ == 0) backend_->createWindow(w);
+        windowChanged(w);
+        backend_->showWindow(w);
+    } else {
+        screens_[&w] = Surface(w.getWidth(), w.getHeight(), w.getBackground().argb());
+    }
+    requestRepaint(&w, Rectangle{0, 0, w.getWidth(), w.getHeight()});
+}
+
+void Toolkit::windowHidden(Window& w) {
+    componentHidden(&w);
+    if (backend_ && w.peer_ != 0) backend_->hideWindow(w);
+    if (active_ == &w) deactivate(w);
+}
+
+void Toolkit::windowDisposed(Window& w) {
+    if (backend_ && w.peer_ != 0) backend_->destroyWindow(w);
+    w.peer_ = 0;
+    screens_.erase(&w);
+}
+
+void Toolkit::windowChanged(Window& w) {
+    if (!backend_ || w.peer_ == 0) return;
+    const Surface* icon = nullptr;
+    std::shared_ptr<Image> img = w.nativeIcon();
+    if (img && (img->status() & ImageObserver::ALLBITS) != 0) icon = img->pixels();
+    backend_->updateWindow(w, w.nativeTitle(), w.nativeResizable(), icon);
+    backend_->moveResizeWindow(w);
+}
+
+void Toolkit::raise(Window& w, bool takeFocus) {
+    if (backend_) {
+        if (w.peer_ != 0) backend_->raiseWindow(w, takeFocus);
+    } else if (takeFocus) {
+        activate(w);
+    }
+}
+
+void Toolkit::activate(Window& w) {
+    if (active_ == &w) return;
+    if (active_ != nullptr) deactivate(*active_);
+    active_ = &w;
+    w.active_ = true;
+    Event e(&w, currentTimeMillis(), Event::GOT_FOCUS, 0, 0, 0, 0);
+    deliverEvent(&w, e);
+}
+
+void Toolkit::deactivate(Window& w) {
+    if (!w.active_) return;
+    w.active_ = false;
+    if (active_ == &w) active_ = nullptr;
+    Event e(&w, currentTimeMillis(), Event::LOST_FOCUS, 0, 0, 0, 0);
+    deliverEvent(&w, e);
+}
+
+void Toolkit::windowResized(Window& w, int width, int height) {
+    if (w.getWidth() == width && w.getHeight() == height) return;
+    w.Container::reshape(w.getX(), w.getY(), width, height);
+    w.ensureSurfaceSize();
+    requestRepaint(&w, Rectangle{0, 0, width, height});
+}
+
+void Toolkit::windowMoved(Window& w, int x, int y) {
+    w.Container::reshape(x, y, w.getWidth(), w.getHeight());
+}
+
+void Toolkit::exposed(Window& w) {
+    present(w, Rectangle{0, 0, w.getWidth(), w.getHeight()});
+}
+
+void Toolkit::present(Window& w, const Rectangle& area) {
+    if (!w.isVisible()) return;
+    Rectangle r = area.intersected(w.surface_->bounds());
+    if (r.isEmpty()) return;
+    if (backend_) {
+        backend_->present(w, r);
+        return;
+    }
+    Surface& screen = screens_[&w];
+    const Surface& src = *w.surface_;
+    if (screen.width() != src.width() || screen.height() != src.height()) {
+        screen = src;
+    } else {
+        for (int y = r.y; y < r.bottom(); ++y) {
+            std::copy(src.row(y) + r.x, src.row(y) + r.right(), screen.row(y) + r.x);
+        }
+    }
+    if (presentHook_) presentHook_(w, screen);
+}
+
+const Surface* Toolkit::screenPixels(const Window& w) const {
+    auto it = screens_.find(&w);
+    return it == screens_.end() ? nullptr : &it->second;
+}
+
+void Toolkit::setPresentHook(std::function<void(const Window&, const Surface&)> hook) {
+    presentHook_ = std::move(hook);
+}
+
+// --- components --------------------------------------------------------------
+
+void Toolkit::componentGone(Component* c) {
+    // Only components on the screen can be referred to below, and those are
+    // destroyed on the event thread.
+    if (!isEventThread()) return;
+    repaints_.erase(std::remove_if(repaints_.begin(), repaints_.end(),
+                                   [c](const PendingRepaint& p) { return p.comp == c; }),
+                    repaints_.end());
+    std::vector<Window*> all;
+    {
+        std::lock_guard<std::mutex> lock(windowsLock);
+        all = windows_;
+    }
+    for (Window* w : all) {
+        if (w->focusOwner_ == c) w->focusOwner_ = nullptr;
+        if (w->pointerOver_ == c) w->pointerOver_ = nullptr;
+        if (w->pressed_ == c) w->pressed_ = nullptr;
+    }
+}
+
+void Toolkit::componentHidden(Component* c) {
+    if (!isEventThread()) return;
+    Window* w = c->getWindow();
+    if (w == nullptr) return;
+    if (w->pointerOver_ != nullptr && isSelfOrAncestor(c, w->pointerOver_)) w->pointerOver_ = nullptr;
+    if (w->pressed_ != nullptr && isSelfOrAncestor(c, w->pressed_)) w->pressed_ = nullptr;
+    Component* owner = w->focusOwner_;
+    if (owner != nullptr && isSelfOrAncestor(c, owner)) {
+        w->focusOwner_ = nullptr;
+        Event e(owner, currentTimeMillis(), Event::LOST_FOCUS, 0, 0, 0, 0);
+        deliverEvent(owner, e);
+    }
+}
+
+void Toolkit::requestRepaint(Component* c, const Rectangle& area) {
+    if (!c->isShowing()) return;
+    for (PendingRepaint& p : repaints_) {
+        if (p.comp == c) {
+            p.area = p.area.united(area);
+            return;
+        }
+    }
+    repaints_.push_back({c, area});
+    wake();
+}
+
+void Toolkit::requestFocus(Component* c) {
+    if (Window* w = c->asWindow()) {
+        w->requestFocusWindow();
+        return;
+    }
+    // Focus moves after the event being handled, as on classic toolkits: the
+    // component first finishes what it is doing, then hears of the focus.
+    std::weak_ptr<ImageObserver::Link> alive = c->link();
+    invokeLater([this, alive] {
+        auto l = alive.lock();
+        if (!l || l->target == nullptr) return;
+        auto* comp = static_cast<Component*>(l->target);
+        if (!comp->isShowing()) return;
+        Window* w = comp->getWindow();
+        if (w == nullptr || w->focusOwner_ == comp) return;
+        Component* old = w->focusOwner_;
+        w->focusOwner_ = comp;
+        if (old != nullptr) {
+            Event lost(old, currentTimeMillis(), Event::LOST_FOCUS, 0, 0, 0, 0);
+            deliverEvent(old, lost);
+        }
+        if (l->target == nullptr || w->focusOwner_ != comp) return;
+        Event got(comp, currentTimeMillis(), Event::GOT_FOCUS, 0, 0, 0, 0);
+        deliverEvent(comp, got);
+    });
+}
+
+// --- painting ------------------------------------------------------------------
+
+void Toolkit::layoutAndPaint() {
+    std::vector<Window*> all;
+    {
+        std::lock_guard<std::mutex> lock(windowsLock);
+        all = windows_;
+    }
+    for (Window* w : all) {
+        if (!w->isVisible()) continue;
+        w->ensureSurfaceSize();
+        if (!w->isValid()) {
+            w->validate();
+            requestRepaint(w, Rectangle{0, 0, w->getWidth(), w->getHeight()});
+        }
+    }
+    if (repaints_.empty()) return;
+    std::vector<PendingRepaint> pending;
+    pending.swap(repaints_);
+    std::vector<std::pair<Window*, Rectangle>> damage;
+    for (const PendingRepaint& p : pending) {
+        // An earlier paint in this pass may have removed or hidden it.
+        Component* c = p.comp;
+        bool stillHere = false;
+        for (const PendingRepaint& q : pending) stillHere = stillHere || q.comp == c;
+        if (!stillHere || !c->isShowing()) continue;
+        Window* w = c->getWindow();
+        if (w == nullptr) continue;
+        Rectangle r = p.area.translated(c->locationInWindow()).intersected(visibleRect(c));
+        if (r.isEmpty()) continue;
+        paintArea(*w, c, r);
+        auto it = std::find_if(damage.begin(), damage.end(), [w](const auto& d) { return d.first == w; });
+        if (it == damage.end()) {
+            damage.emplace_back(w, r);
+        } else {
+            it->second = it->second.united(r);
+        }
+    }
+    for (auto& [w, r] : damage) present(*w, r);
+}
+
+void Toolkit::paintArea(Window& w, Component* c, const Rectangle& area) {
+    Graphics g(w.surface_, c->locationInWindow(), area);
+    paintTree(c, g, area);
+    // Whatever lies above the component (siblings added before it, at every
+    // level up to the window) is painted again over the same area.
+    for (Component* k = c; k != &w && k->getParent() != nullptr; k = k->getParent()) {
+        Container* parent = k->getParent();
+        int index = -1;
+        for (int i = 0; i < parent->countComponents(); ++i) {
+            if (parent->getComponent(i) == k) index = i;
+        }
+        for (int i = index - 1; i >= 0; --i) {
+            Component* sib = parent->getComponent(i);
+            if (sib == nullptr || !sib->isVisible()) continue;
+            Rectangle r = visibleRect(sib).intersected(area);
+            if (r.isEmpty()) continue;
+            Graphics gs(w.surface_, sib->locationInWindow(), r);
+            paintTree(sib, gs, r);
+        }
+    }
+}
+
+void Toolkit::paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow) {
+    {
+        Graphics::StateSaver saved(g);
+        g.setColor(c->getForeground());
+        g.setFont(c->getFont());
+        try {
+            c->update(g);
+        } catch (...) {
+        }
+    }
+    Container* cc = c->asContainer();
+    if (cc == nullptr) return;
+    // The last child is at the bottom, so it is painted first.
+    for (int i = cc->countComponents() - 1; i >= 0; --i) {
+        Component* child = cc->getComponent(i);
+        if (child == nullptr || !child->isVisible()) continue;
+        Graphics::StateSaver saved(g);
+        g.translate(child->location().x, child->location().y);
+        g.clipRect(0, 0, child->getWidth(), child->getHeight());
+        if (g.getClipRect().isEmpty()) continue;
+        paintTree(child, g, areaInWindow);
+    }
+}
+
+// --- input ------------------------------------------------------------------------
+
+void Toolkit::deliverEvent(Component* c, Event& e) {
+    while (c != nullptr) {
+        std::shared_ptr<ImageObserver::Link> alive = c->link();
+        bool handled = false;
+        try {
+            handled = c->handleEvent(e);
+        } catch (...) {
+            handled = true;
+        }
+        if (handled || alive->target == nullptr || c->asWindow() != nullptr) return;
+        e.translate(c->location().x, c->location().y);
+        c = c->getParent();
+    }
+}
+
+void Toolkit::deliverMouse(Window&, Component* c, int id, int x, int y, int modifiers) {
+    if (c == nullptr) return;
+    Point o = c->locationInWindow();
+    Event e(c, currentTimeMillis(), id, x - o.x, y - o.y, 0, modifiers);
+    e.clickCount = 1;
+    deliverEvent(c, e);
+}
+
+void Toolkit::updatePointer(Window& w, int x, int y, int modifiers) {
+    Component* now = w.getComponentAt(x, y);
+    if (now == w.pointerOver_) return;
+    Component* old = w.pointerOver_;
+    w.pointerOver_ = now;
+    if (old != nullptr) {
+        std::shared_ptr<ImageObserver::Link> nowAlive = now != nullptr ? now->link() : nullptr;
+        deliverMouse(w, old, Event::MOUSE_EXIT, x, y, modifiers);
+        if (nowAlive && nowAlive->target == nullptr) return;
+    }
+    if (now != nullptr && w.pointerOver_ == now) deliverMouse(w, now, Event::MOUSE_ENTER, x, y, modifiers);
+}
+
+void Toolkit::mouseMove(Window& w, int x, int y, int modifiers) {
+    if (!w.isVisible()) return;
+    if (Component* grab = w.pressed_) {
+        // While a button is down the pressed component has the mouse: it
+        // alone hears of leaving and coming back, and gets the drags.
+        bool inside = visibleRect(grab).contains(x, y);
+        if (inside != w.pressedInside_) {
+            w.pressedInside_ = inside;
+            w.pointerOver_ = inside ? grab : nullptr;
+            deliverMouse(w, grab, inside ? Event::MOUSE_ENTER : Event::MOUSE_EXIT, x, y, modifiers);
+        }
+        if (w.pressed_ != nullptr) deliverMouse(w, w.pressed_, Event::MOUSE_DRAG, x, y, modifiers);
+        return;
+    }
+    updatePointer(w, x, y, modifiers);
+    if (Component* c = w.getComponentAt(x, y); c != nullptr && c->isEnabled()) {
+        deliverMouse(w, c, Event::MOUSE_MOVE, x, y, modifiers);
+    }
+}
+
+void Toolkit::mousePress(Window& w, int x, int y, int modifiers) {
+    if (!w.isVisible()) return;
+    updatePointer(w, x, y, modifiers);
+    Component* c = w.getComponentAt(x, y);
+    if (c == nullptr || !c->isEnabled()) return;
+    std::int64_t now = currentTimeMillis();
+    bool near = std::abs(x - lastClickPos_.x) <= kMultiClickSlop && std::abs(y - lastClickPos_.y) <= kMultiClickSlop;
+    clickCount_ = (near && now - lastClickWhen_ <= kMultiClickMillis) ? clickCount_ + 1 : 1;
+    lastClickWhen_ = now;
+    lastClickPos_ = {x, y};
+    w.pressed_ = c;
+    w.pressedInside_ = true;
+    Point o = c->locationInWindow();
+    Event e(c, now, Event::MOUSE_DOWN, x - o.x, y - o.y, 0, modifiers);
+    e.clickCount = clickCount_;
+    deliverEvent(c, e);
+}
+
+void Toolkit::mouseRelease(Window& w, int x, int y, int modifiers) {
+    if (!w.isVisible()) return;
+    Component* c = w.pressed_;
+    w.pressed_ = nullptr;
+    if (c == nullptr) {
+        c = w.getComponentAt(x, y);
+        if (c == nullptr || !c->isEnabled()) return;
+    }
+    Point o = c->locationInWindow();
+    Event e(c, currentTimeMillis(), Event::MOUSE_UP, x - o.x, y - o.y, 0, modifiers);
+    e.clickCount = clickCount_;
+    deliverEvent(c, e);
+    // Crossings that the grab held back are reported now.
+    if (w.isVisible()) updatePointer(w, x, y, modifiers);
+}
+
+void Toolkit::mouseLeaveWindow(Window& w) {
+    if (w.pressed_ != nullptr) return;  // the grab ends with the release
+    if (Component* old = w.pointerOver_) {
+        w.pointerOver_ = nullptr;
+        deliverMouse(w, old, Event::MOUSE_EXIT, -1, -1, 0);
+    }
+}
+
+bool Toolkit::isActionKey(int key) { return key >= 1000; }
+
+void Toolkit::keyPress(Window& w, int key, int modifiers) {
+    if (!w.isVisible()) return;
+    Component* target = w.focusOwner_ != nullptr ? w.focusOwner_ : &w;
+    Event e(target, currentTimeMillis(), isActionKey(key) ? Event::KEY_ACTION : Event::KEY_PRESS, 0, 0, key, modifiers);
+    deliverEvent(target, e);
+}
+
+void Toolkit::keyRelease(Window& w, int key, int modifiers) {
+    if (!w.isVisible()) return;
+    Component* target = w.focusOwner_ != nullptr ? w.focusOwner_ : &w;
+    Event e(target, currentTimeMillis(), isActionKey(key) ? Event::KEY_ACTION_RELEASE : Event::KEY_RELEASE, 0, 0, key,
+            modifiers);
+    deliverEvent(target, e);
+}
+
+void Toolkit::closeRequest(Window& w) {
+    Event e(&w, currentTimeMillis(), Event::WINDOW_DESTROY, 0, 0, 0, 0);
+    deliverEvent(&w, e);
+}
+
+}  // namespace platform

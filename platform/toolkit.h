@@ -1,0 +1,162 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/window.h"
+
+namespace platform {
+
+class Backend;
+
+// The event thread and everything it serves: the queue of tasks from other
+// threads, input from the display, focus, repaint requests and presenting
+// window pixels. There is one toolkit per process; the thread that starts it
+// is the event thread.
+class Toolkit {
+public:
+    enum class Display { Screen, Headless };
+
+    // Starts the toolkit on the calling thread. Screen opens the display
+    // through SDL; Headless keeps windows in memory (tests, tools).
+    // Returns false if the display cannot be opened.
+    static bool start(Display display);
+    // Ends the toolkit (tests); windows must be gone.
+    static void stop();
+    static bool isRunning();
+    static Toolkit& get();
+    static bool isEventThread();
+
+    // Runs the task on the event thread after the work already queued.
+    static void invokeLater(std::function<void()> task);
+    // Runs the task on the event thread and waits for it; runs it at once
+    // when called on the event thread.
+    static void invokeAndWait(std::function<void()> task);
+
+    // The event loop. run() returns after quit().
+    void run();
+    void quit();
+    // Serves the queue and the display until the predicate holds or the
+    // timeout (ms, negative = none) passes; true when the predicate held.
+    bool runUntil(const std::function<bool()>& done, std::int64_t timeoutMillis = -1);
+    // Handles everything that is waiting now, lays out and paints; returns
+    // whether anything was done.
+    bool dispatchPending();
+    // dispatchPending until nothing is left.
+    void flush();
+
+    bool isHeadless() const { return headless_; }
+
+    // Input, from the display or injected by tests through the same path.
+    // Coordinates are in the window's inner area.
+    void mouseMove(Window& w, int x, int y, int modifiers = 0);
+    void mousePress(Window& w, int x, int y, int modifiers = 0);
+    void mouseRelease(Window& w, int x, int y, int modifiers = 0);
+    void mouseLeaveWindow(Window& w);
+    // A character key (id 401/402) or an action key (403/404) is chosen by the code.
+    void keyPress(Window& w, int key, int modifiers = 0);
+    void keyRelease(Window& w, int key, int modifiers = 0);
+    void keyType(Window& w, int key, int modifiers = 0) {
+        keyPress(w, key, modifiers);
+        keyRelease(w, key, modifiers);
+    }
+    void closeRequest(Window& w);
+    void activate(Window& w);
+    void deactivate(Window& w);
+    void windowResized(Window& w, int width, int height);
+    void windowMoved(Window& w, int x, int y);
+    void exposed(Window& w);
+
+    // What is on the screen of a headless window (what was last presented).
+    const Surface* screenPixels(const Window& w) const;
+    // Called after every present of a headless window (tests watch frames).
+    void setPresentHook(std::function<void(const Window&, const Surface&)> hook);
+    static bool isActionKey(int key);
+
+    // Used by components and windows.
+    // Hands the event to the component and, while it is not handled, to
+    // its parents (mouse coordinates follow into each parent's space).
+    void deliverEvent(Component* c, Event& e);
+    void requestRepaint(Component* c, const Rectangle& area);
+    void requestFocus(Component* c);
+    void componentGone(Component* c);
+    void componentHidden(Component* c);
+    void windowShown(Window& w);
+    void windowHidden(Window& w);
+    void windowDisposed(Window& w);
+    void windowChanged(Window& w);
+    void raise(Window& w, bool takeFocus);
+    void present(Window& w, const Rectangle& area);
+    Window* activeWindow() const { return active_; }
+    const std::vector<Window*>& windows() const { return windows_; }
+    void windowCreated(Window* w);
+    void windowDestroyed(Window* w);
+
+    ~Toolkit();
+
+private:
+    Toolkit(bool headless, std::unique_ptr<Backend> backend);
+    bool runTasks();
+    void layoutAndPaint();
+    void paintArea(Window& w, Component* c, const Rectangle& area);
+    void paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow);
+    void deliverMouse(Window& w, Component* c, int id, int x, int y, int modifiers);
+    void updatePointer(Window& w, int x, int y, int modifiers);
+    void wake();
+
+    bool headless_;
+    std::unique_ptr<Backend> backend_;
+    std::thread::id eventThread_;
+
+    std::mutex queueLock_;
+    std::condition_variable queueSignal_;
+    std::deque<std::function<void()>> tasks_;
+    bool quit_ = false;
+
+    struct PendingRepaint {
+        Component* comp;
+        Rectangle area;  // in the component's coordinates
+    };
+    std::vector<PendingRepaint> repaints_;
+    std::vector<Window*> windows_;
+    Window* active_ = nullptr;
+    std::int64_t lastClickWhen_ = 0;
+    Point lastClickPos_{-1000, -1000};
+    int clickCount_ = 0;
+
+    std::unordered_map<const Window*, Surface> screens_;  // headless screen contents
+    std::function<void(const Window&, const Surface&)> presentHook_;
+};
+
+// What a display must provide: native windows that show the toolkit's
+// pixels, and input events fed back into the toolkit.
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual void createWindow(Window& w) = 0;
+    virtual void destroyWindow(Window& w) = 0;
+    virtual void showWindow(Window& w) = 0;
+    virtual void hideWindow(Window& w) = 0;
+    virtual void raiseWindow(Window& w, bool takeFocus) = 0;
+    virtual void updateWindow(Window& w, const std::string& title, bool resizable, const Surface* icon) = 0;
+    virtual void moveResizeWindow(Window& w) = 0;
+    virtual void present(Window& w, const Rectangle& area) = 0;
+    // Feeds waiting display input into the toolkit; true if there was some.
+    virtual bool pollInput(Toolkit& tk) = 0;
+    // Blocks until input arrives, wake() is called or the time passes.
+    virtual void waitInput(int timeoutMillis) = 0;
+    virtual void wake() = 0;
+};
+
+std::unique_ptr<Backend> makeSdlBackend();
+
+}  // namespace platform

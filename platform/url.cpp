@@ -1,0 +1,407 @@
+#include "platform/url.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <string_view>
+
+namespace platform {
+namespace {
+
+int defaultPort(std::string_view scheme) {
+    if (scheme == "http") return 80;
+    if (scheme == "https") return 443;
+    return 0;
+}
+
+char toLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool isAlpha(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isControl(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+}
+
+// A scheme as browsers recognise one: a letter, then letters, digits, '+',
+// '-' or '.'.
+bool isSchemeName(std::string_view s) {
+    if (s.empty() || !isAlpha(s.front())) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+void appendEscaped(std::string& out, unsigned char b) {
+    static const char hex[] = "0123456789ABCDEF";
+    out += '%';
+    out += hex[b >> 4];
+    out += hex[b & 0x0F];
+}
+
+// Bytes a URL path carries as they are; in a file name everything else,
+// '%' included, is encoded so that the name means exactly that file.
+bool isPlainNameByte(unsigned char b) {
+    if (isAlpha(static_cast<char>(b)) || isDigit(static_cast<char>(b))) return true;
+    switch (b) {
+        case '-': case '.': case '_': case '~':
+        case '!': case '$': case '&': case '\'': case '(': case ')':
+        case '*': case '+': case ',': case ';': case '=': case ':': case '@':
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::string encodeName(std::string_view segment) {
+    std::string out;
+    out.reserve(segment.size());
+    for (char c : segment) {
+        auto b = static_cast<unsigned char>(c);
+        if (isPlainNameByte(b)) {
+            out += c;
+        } else {
+            appendEscaped(out, b);
+        }
+    }
+    return out;
+}
+
+// For text that is already a URL: existing escapes stay, only bytes that may
+// not appear at all are encoded.
+std::string encodeUrlPart(std::string_view part) {
+    std::string out;
+    out.reserve(part.size());
+    for (char c : part) {
+        auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80 || b == ' ' || b == '"' || b == '<' || b == '>' || b == '`' || b == '{' ||
+            b == '}') {
+            appendEscaped(out, b);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool isDotSegment(std::string_view s) {
+    std::string lower;
+    for (char c : s) lower += toLower(c);
+    return lower == "." || lower == "%2e";
+}
+
+bool isDotDotSegment(std::string_view s) {
+    std::string lower;
+    for (char c : s) lower += toLower(c);
+    return lower == ".." || lower == ".%2e" || lower == "%2e." || lower == "%2e%2e";
+}
+
+// Removes "." and ".." segments from an absolute path the way browsers do;
+// ".." at the root stays at the root.
+std::string normalizePath(std::string_view path) {
+    std::vector<std::string_view> segments;
+    std::size_t start = 1;  // path starts with '/'
+    for (;;) {
+        std::size_t end = path.find('/', start);
+        bool last = end == std::string_view::npos;
+        std::string_view seg = path.substr(start, last ? std::string_view::npos : end - start);
+        if (isDotDotSegment(seg)) {
+            if (!segments.empty()) segments.pop_back();
+            if (last) segments.emplace_back();
+        } else if (isDotSegment(seg)) {
+            if (last) segments.emplace_back();
+        } else {
+            segments.push_back(seg);
+        }
+        if (last) break;
+        start = end + 1;
+    }
+    std::string out;
+    for (std::string_view seg : segments) {
+        out += '/';
+        out += seg;
+    }
+    return out.empty() ? "/" : out;
+}
+
+bool isHostByte(char c) {
+    return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_';
+}
+
+bool validHost(std::string_view host) {
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        std::string_view inner = host.substr(1, host.size() - 2);
+        return !inner.empty() && std::all_of(inner.begin(), inner.end(), [](char c) {
+                   return isHexDigit(c) || c == ':' || c == '.';
+               });
+    }
+    return std::all_of(host.begin(), host.end(), isHostByte);
+}
+
+}  // namespace
+
+std::optional<Url> Url::parse(const std::string& text) {
+    if (std::any_of(text.begin(), text.end(), [](char c) { return isControl(c) || c == '\\'; })) {
+        return std::nullopt;
+    }
+    std::size_t colon = text.find(':');
+    if (colon == std::string::npos || !isSchemeName(std::string_view(text).substr(0, colon))) {
+        return std::nullopt;
+    }
+    Url url;
+    for (std::size_t i = 0; i < colon; ++i) url.scheme_ += toLower(text[i]);
+    if (url.scheme_ != "http" && url.scheme_ != "https" && url.scheme_ != "file") {
+        return std::nullopt;
+    }
+    if (text.compare(colon + 1, 2, "//") != 0) {
+        return std::nullopt;
+    }
+    std::size_t authStart = colon + 3;
+    std::size_t authEnd = text.find_first_of("/?#", authStart);
+    if (authEnd == std::string::npos) authEnd = text.size();
+    std::string_view authority = std::string_view(text).substr(authStart, authEnd - authStart);
+    if (authority.find('@') != std::string_view::npos) {
+        return std::nullopt;  // credentials have no place in a content address
+    }
+
+    std::string_view host = authority;
+    std::string_view port;
+    std::size_t portColon = authority.rfind(':');
+    std::size_t bracket = authority.rfind(']');
+    if (portColon != std::string_view::npos &&
+        (bracket == std::string_view::npos || portColon > bracket)) {
+        host = authority.substr(0, portColon);
+        port = authority.substr(portColon + 1);
+    }
+    if (!validHost(host)) return std::nullopt;
+    for (char c : host) url.host_ += toLower(c);
+
+    url.port_ = defaultPort(url.scheme_);
+    if (!port.empty()) {
+        if (port.size() > 5 || !std::all_of(port.begin(), port.end(), isDigit)) {
+            return std::nullopt;
+        }
+        int value = 0;
+        for (char c : port) value = value * 10 + (c - '0');
+        if (value < 1 || value > 65535) return std::nullopt;
+        url.port_ = value;
+    }
+
+    if (url.isFile()) {
+        if (url.host_ == "localhost") url.host_.clear();
+        if (!url.host_.empty() || host.size() != authority.size()) {
+            return std::nullopt;  // only this machine's files, and files have no port
+        }
+        url.port_ = 0;
+    } else if (url.host_.empty()) {
+        return std::nullopt;
+    }
+
+    std::size_t pathEnd = text.find_first_of("?#", authEnd);
+    if (pathEnd == std::string::npos) pathEnd = text.size();
+    std::string_view path = std::string_view(text).substr(authEnd, pathEnd - authEnd);
+    url.path_ = path.empty() ? "/" : encodeUrlPart(normalizePath(path));
+    if (pathEnd < text.size() && text[pathEnd] == '?') {
+        std::size_t queryEnd = text.find('#', pathEnd);
+        if (queryEnd == std::string::npos) queryEnd = text.size();
+        url.query_ = encodeUrlPart(std::string_view(text).substr(pathEnd + 1, queryEnd - pathEnd - 1));
+    }
+    return url;
+}
+
+std::optional<Url> Url::resolve(const std::string& relativeName) const {
+    const std::string& name = relativeName;
+    if (name.empty() || name.front() == '/') {
+        return std::nullopt;
+    }
+    if (std::any_of(name.begin(), name.end(), [](char c) {
+            return isControl(c) || c == '?' || c == '#' || c == '\\';
+        })) {
+        return std::nullopt;
+    }
+    std::size_t colon = name.find(':');
+    if (colon != std::string::npos && colon < name.find('/') &&
+        isSchemeName(std::string_view(name).substr(0, colon))) {
+        return std::nullopt;  // an absolute URL such as "http:..." or "c:..."
+    }
+
+    // Segments below the base folder. A ".." may only take back one of them;
+    // a trailing "." or ".." names a folder, as in a browser.
+    std::vector<std::string> below;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = name.find('/', start);
+        bool last = end == std::string::npos;
+        std::string_view seg =
+            std::string_view(name).substr(start, last ? std::string::npos : end - start);
+        if (seg == "..") {
+            if (below.empty()) return std::nullopt;
+            below.pop_back();
+            if (last) below.emplace_back();
+        } else if (seg == ".") {
+            if (last) below.emplace_back();
+        } else {
+            below.push_back(encodeName(seg));
+        }
+        if (last) break;
+        start = end + 1;
+    }
+
+    Url result = *this;
+    result.query_.clear();
+    result.path_.erase(result.path_.rfind('/') + 1);
+    for (std::size_t i = 0; i < below.size(); ++i) {
+        if (i > 0) result.path_ += '/';
+        result.path_ += below[i];
+    }
+    return result;
+}
+
+std::string Url::toString() const {
+    std::string out = scheme_ + "://" + host_;
+    if (port_ != defaultPort(scheme_)) {
+        out += ':';
+        out += std::to_string(port_);
+    }
+    out += path_;
+    if (!query_.empty()) {
+        out += '?';
+        out += query_;
+    }
+    return out;
+}
+
+namespace {
+
+bool curlReady() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+struct Sink {
+    std::string* body;
+    std::size_t limit;
+    bool overflow = false;
+};
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    std::size_t n = size * count;
+    if (n > sink->limit - sink->body->size()) {
+        sink->overflow = true;
+        return 0;  // makes curl give up the transfer
+    }
+    try {
+        sink->body->append(data, n);
+    } catch (...) {
+        return 0;
+    }
+    return n;
+}
+
+int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    return toLower(c) - 'a' + 10;
+}
+
+// A file URL must name a regular file: reading a FIFO or a device could
+// block for ever or never end.
+bool isRegularFile(const Url& url) {
+    std::string path;
+    const std::string& p = url.path();
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size() && isHexDigit(p[i + 1]) && isHexDigit(p[i + 2])) {
+            path += static_cast<char>(hexValue(p[i + 1]) * 16 + hexValue(p[i + 2]));
+            i += 2;
+        } else {
+            path += p[i];
+        }
+    }
+    if (path.find('\0') != std::string::npos) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isLoopback(const std::string& host) {
+    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]";
+}
+
+bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits) {
+    body.clear();
+    if (!curlReady()) return false;
+    if (url.isFile() && !isRegularFile(url)) return false;
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return false;
+    std::string address = url.toString();
+    Sink sink{&body, limits.maxBodyBytes};
+
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FILE);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+    // curl reads 0 as "no limit"; every fetch here must end.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, limits.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.lowSpeedBytesPerSec));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, limits.lowSpeedTimeSec));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::min<std::size_t>(limits.maxBodyBytes, std::numeric_limits<curl_off_t>::max())));
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pelorin");
+    if (isLoopback(url.host())) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // this machine is never reached through a proxy
+    }
+
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+
+    bool ok = rc == CURLE_OK && !sink.overflow && (url.isFile() || (status >= 200 && status < 300));
+    if (!ok) body.clear();
+    return ok;
+}
+
+}  // namespace
+
+bool fetchUrl(const Url& url, std::string& body, const FetchLimits& limits) {
+    try {
+        return fetchInto(url, body, limits);
+    } catch (...) {
+        body.clear();
+        return false;
+    }
+}
+
+bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits& limits) {
+    body.clear();
+    try {
+        std::string bytes;
+        if (!fetchInto(url, bytes, limits)) return false;
+        body.assign(bytes.begin(), bytes.end());
+        return true;
+    } catch (...) {
+        body.clear();
+        return false;
+    }
+}
+
+}  // namespace platform

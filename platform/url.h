@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// An absolute http, https or file URL. Scheme and host are kept in lower
+// case, the port is explicit (the scheme's default when none is written) and
+// the path is absolute, free of "." and ".." segments and percent-encoded
+// where it needs to be. A file URL has an empty host and port 0.
+class Url {
+public:
+    static std::optional<Url> parse(const std::string& text);
+
+    // Resolves a relative file name against this URL the way a browser
+    // resolves a plain relative path, but only inside this URL's folder (its
+    // path up to the last '/'): the result keeps scheme, host and port and
+    // lies at or below that folder. Refused (nullopt): empty names, absolute
+    // URLs, names starting with '/', ".." segments that climb out of the
+    // folder, and names containing '?', '#', '\\' or a control byte. The name
+    // is a file name, not a URL: every byte that a path cannot carry as it is,
+    // '%' included, is percent-encoded, so a blank or a Latin-1 letter names
+    // exactly that file.
+    std::optional<Url> resolve(const std::string& relativeName) const;
+
+    const std::string& scheme() const { return scheme_; }
+    const std::string& host() const { return host_; }
+    int port() const { return port_; }
+    const std::string& path() const { return path_; }
+    // The query without its '?', kept from parsing; empty when there is none.
+    const std::string& query() const { return query_; }
+    bool isFile() const { return scheme_ == "file"; }
+
+    // The port is written only when it differs from the scheme's default.
+    std::string toString() const;
+
+    friend bool operator==(const Url&, const Url&) = default;
+
+private:
+    Url() = default;
+
+    std::string scheme_;
+    std::string host_;
+    int port_ = 0;
+    std::string path_;
+    std::string query_;
+};
+
+// Bounds on one fetch. Every fetch ends: a server that does not connect, does
+// not answer or sends too slowly fails within these times.
+struct FetchLimits {
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 20000;
+    long lowSpeedBytesPerSec = 1;  // a transfer slower than this ...
+    long lowSpeedTimeSec = 10;     // ... for this long fails
+    std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+};
+
+// Fetches the whole resource at url into body. Redirects are not followed; a
+// status outside 2xx, a timeout, a body larger than maxBodyBytes or any other
+// failure gives false and an empty body. Safe to call from any thread; never
+// throws.
+bool fetchUrl(const Url& url, std::string& body, const FetchLimits& limits = {});
+bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits& limits = {});
+
+}  // namespace platform

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Pelorin needs to build, test and run.
+# Quiet and quick when everything is already there, so the other scripts can call it every time.
+set -euo pipefail
+
+packages=(
+  # Toolchain: g++ and clang (clang's runtime for sanitizers and libFuzzer), CMake, Ninja.
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # Tests and benchmarks.
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # Windows, images, fonts and URL fetching for the platform layer.
+  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libcurl4-openssl-dev
+  # End-to-end tests of the real program in a virtual X display.
+  xvfb xauth xdotool imagemagick x11-utils python3
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+  if [[ "$status" != "installed" ]]; then
+    missing+=("$package")
+  fi
+done
+
+if (( ${#missing[@]} == 0 )); then
+  exit 0
+fi
+
+as_root=()
+if (( EUID != 0 )); then
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "setup.sh: missing packages (${missing[*]}) and no sudo to install them; run as root." >&2
+    exit 1
+  fi
+  as_root=(sudo)
+fi
+
+echo "setup.sh: installing ${missing[*]}"
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: first a release build (unit, GUI and end-to-end tests),
+# then a build with AddressSanitizer and UndefinedBehaviorSanitizer (all but the end-to-end tests).
+# Exits non-zero if any build or any test fails.
+set -euo pipefail
+
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+scripts/setup.sh
+
+# A test that hangs must not eat the whole time budget; tests that need longer set their own TIMEOUT.
+ctest_common=(--output-on-failure --timeout 300)
+failed=()
+
+scripts/build.sh release
+# End-to-end tests each drive a real X server and compare screenshots, so they run one at a time
+# and without another test competing for the two cores.
+ctest --test-dir build/release "${ctest_common[@]}" --parallel 2 --no-tests=error -LE e2e ||
+  failed+=("release tests")
+ctest --test-dir build/release "${ctest_common[@]}" -L e2e ||
+  failed+=("release end-to-end tests")
+
+scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan "${ctest_common[@]}" --parallel 2 --no-tests=error -LE e2e ||
+  failed+=("AddressSanitizer/UBSan tests")
+
+if (( ${#failed[@]} > 0 )); then
+  printf 'test.sh: FAILED: %s\n' "${failed[@]}" >&2
+  exit 1
+fi

@@ -1,0 +1,374 @@
+// Input dispatch, focus, window events and painting of the headless display.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/threads.h"
+#include "tests/platform/headless.h"
+
+namespace platform::testing {
+namespace {
+
+// A 200 x 100 window with a panel at (100, 0, 100, 100) holding a probe
+// at (10, 10, 50, 50), and a second probe at (0, 0, 100, 100).
+struct Scene {
+    ProbeFrame frame;
+    Probe* left;
+    Panel* panel;
+    Probe* inner;
+    explicit Scene(bool innerHandles = true) {
+        frame.reshape(0, 0, 200, 100);
+        left = frame.add(std::make_unique<Probe>("left"));
+        left->reshape(0, 0, 100, 100);
+        panel = frame.add(std::make_unique<Panel>());
+        panel->reshape(100, 0, 100, 100);
+        inner = panel->add(std::make_unique<Probe>("inner", innerHandles));
+        inner->reshape(10, 10, 50, 50);
+        frame.show();
+        Toolkit::get().flush();
+        frame.log.clear();
+    }
+};
+
+using Dispatch = HeadlessTest;
+
+TEST_F(Dispatch, CrossingsGiveExitThenEnter) {
+    Scene s;
+    tk().mouseMove(s.frame, 20, 20);
+    tk().mouseMove(s.frame, 30, 20);
+    tk().mouseMove(s.frame, 120, 20);
+    EXPECT_EQ(s.left->ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_MOVE, Event::MOUSE_MOVE, Event::MOUSE_EXIT}));
+    EXPECT_EQ(s.inner->ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_MOVE}));
+    EXPECT_EQ(s.inner->log[0].x, 10);
+    EXPECT_EQ(s.inner->log[0].y, 10);
+    tk().mouseLeaveWindow(s.frame);
+    EXPECT_EQ(s.inner->log.back().id, Event::MOUSE_EXIT);
+}
+
+TEST_F(Dispatch, PressedComponentKeepsDragAndReleaseAndAloneSeesCrossings) {
+    Scene s;
+    tk().mouseMove(s.frame, 20, 20);
+    tk().mousePress(s.frame, 20, 20);
+    tk().mouseMove(s.frame, 150, 30);  // over the inner probe, outside the pressed one
+    tk().mouseMove(s.frame, 40, 30);   // back
+    tk().mouseMove(s.frame, 150, 30);
+    tk().mouseRelease(s.frame, 150, 30);
+    EXPECT_EQ(s.left->ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_MOVE, Event::MOUSE_DOWN, Event::MOUSE_EXIT, Event::MOUSE_DRAG,
+                                               Event::MOUSE_ENTER, Event::MOUSE_DRAG, Event::MOUSE_EXIT, Event::MOUSE_DRAG,
+                                               Event::MOUSE_UP}));
+    const Event& up = s.left->log.back();
+    EXPECT_EQ(up.target, s.left);
+    EXPECT_EQ(up.x, 150);
+    EXPECT_EQ(up.y, 30);
+    // The component under the pointer hears of it only once the button is up.
+    EXPECT_EQ(s.inner->ids(), (std::vector<int>{Event::MOUSE_ENTER}));
+}
+
+TEST_F(Dispatch, UnhandledEventsClimbToTheParentInItsCoordinates) {
+    Scene s(/*innerHandles=*/false);
+    struct Catcher : Panel {
+        std::vector<Event> got;
+        bool handleEvent(Event& e) override {
+            got.push_back(e);
+            return true;
+        }
+    };
+    // Swap the panel for one that records.
+    auto catcher = std::make_unique<Catcher>();
+    Catcher* c = catcher.get();
+    auto inner = s.panel->remove(s.inner);
+    c->add(std::move(inner));
+    s.frame.remove(s.panel);
+    s.frame.add(std::move(catcher));
+    c->reshape(100, 0, 100, 100);
+    tk().flush();
+    tk().mousePress(s.frame, 125, 35);
+    ASSERT_EQ(s.inner->log.size(), 2u);  // enter, press
+    ASSERT_EQ(c->got.size(), 2u);
+    EXPECT_EQ(c->got[1].id, Event::MOUSE_DOWN);
+    EXPECT_EQ(c->got[1].target, s.inner);
+    EXPECT_EQ(c->got[1].x, 25);
+    EXPECT_EQ(c->got[1].y, 35);
+    // Handled events stop where they were handled.
+    EXPECT_TRUE(s.frame.log.empty());
+}
+
+TEST_F(Dispatch, FocusMovesAfterTheEventWithLostBeforeGot) {
+    Scene s;
+    s.left->requestFocus();
+    EXPECT_TRUE(s.left->log.empty()) << "focus arrives after the current event";
+    tk().flush();
+    EXPECT_EQ(s.left->ids(), (std::vector<int>{Event::GOT_FOCUS}));
+    EXPECT_TRUE(s.left->hasFocus());
+
+    std::vector<std::string> order;
+    struct Recorder : Probe {
+        std::vector<std::string>* order;
+        Recorder(std::string n, std::vector<std::string>* o) : Probe(std::move(n)), order(o) {}
+        bool handleEvent(Event& e) override {
+            order->push_back(name() + ":" + std::to_string(e.id));
+            return Probe::handleEvent(e);
+        }
+    };
+    auto* a = s.frame.add(std::make_unique<Recorder>("a", &order));
+    a->reshape(0, 0, 1, 1);
+    a->requestFocus();
+    tk().flush();
+    s.inner->requestFocus();
+    tk().flush();
+    EXPECT_EQ(order, (std::vector<std::string>{"a:1004", "a:1005"}));
+    EXPECT_EQ(s.left->ids(), (std::vector<int>{Event::GOT_FOCUS, Event::LOST_FOCUS}));
+    EXPECT_EQ(s.inner->ids(), (std::vector<int>{Event::GOT_FOCUS}));
+
+    // Keys go to the focus owner; action keys are 403/404, characters 401/402.
+    struct FixedClock : Clock {
+        std::int64_t nowMillis() override { return 777; }
+    };
+    setClock(std::make_shared<FixedClock>());
+    tk().keyType(s.frame, 'x');
+    setClock(nullptr);
+    EXPECT_EQ(s.inner->log[1].when, 777) << "time stamps come from the program's clock";
+    tk().keyType(s.frame, Event::LEFT, Event::SHIFT_MASK);
+    ASSERT_EQ(s.inner->log.size(), 5u);
+    EXPECT_EQ(s.inner->log[1].id, Event::KEY_PRESS);
+    EXPECT_EQ(s.inner->log[1].key, 'x');
+    EXPECT_EQ(s.inner->log[2].id, Event::KEY_RELEASE);
+    EXPECT_EQ(s.inner->log[3].id, Event::KEY_ACTION);
+    EXPECT_EQ(s.inner->log[3].key, Event::LEFT);
+    EXPECT_TRUE(s.inner->log[3].shiftDown());
+    EXPECT_EQ(s.inner->log[4].id, Event::KEY_ACTION_RELEASE);
+}
+
+TEST_F(Dispatch, HidingTheFocusOwnerTakesTheFocusAway) {
+    Scene s;
+    s.inner->requestFocus();
+    tk().flush();
+    s.panel->hide();
+    EXPECT_EQ(s.inner->ids(), (std::vector<int>{Event::GOT_FOCUS, Event::LOST_FOCUS}));
+    EXPECT_EQ(s.frame.getFocusOwner(), nullptr);
+    // A hidden component cannot take the focus.
+    s.inner->requestFocus();
+    tk().flush();
+    EXPECT_EQ(s.frame.getFocusOwner(), nullptr);
+    // With no focus owner, keys reach the window itself.
+    tk().keyType(s.frame, 'q');
+    EXPECT_EQ(s.frame.ids(), (std::vector<int>{Event::KEY_PRESS, Event::KEY_RELEASE}));
+}
+
+TEST_F(Dispatch, WindowActivationAndCloseRequest) {
+    ProbeFrame first("first"), second("second");
+    first.reshape(0, 0, 50, 50);
+    second.reshape(60, 0, 50, 50);
+    first.show();
+    tk().flush();
+    EXPECT_EQ(first.ids(), (std::vector<int>{Event::GOT_FOCUS}));
+    second.show();
+    tk().flush();
+    EXPECT_EQ(first.ids(), (std::vector<int>{Event::GOT_FOCUS, Event::LOST_FOCUS}));
+    EXPECT_EQ(second.ids(), (std::vector<int>{Event::GOT_FOCUS}));
+    EXPECT_EQ(first.log[1].target, &first);
+    first.requestFocus();
+    tk().flush();
+    EXPECT_TRUE(first.isActive());
+    EXPECT_FALSE(second.isActive());
+    tk().closeRequest(second);
+    EXPECT_EQ(second.log.back().id, Event::WINDOW_DESTROY);
+    EXPECT_EQ(second.log.back().target, &second);
+}
+
+TEST_F(Dispatch, ComponentRemovedWhileHandlingItsOwnEventIsSafe) {
+    struct SelfRemover : Canvas {
+        bool handleEvent(Event& e) override {
+            if (e.id == Event::MOUSE_DOWN) getParent()->remove(this);  // destroys this
+            return false;
+        }
+    };
+    ProbeFrame f;
+    f.reshape(0, 0, 50, 50);
+    auto* victim = f.add(std::make_unique<SelfRemover>());
+    victim->reshape(0, 0, 10, 10);
+    f.show();
+    tk().flush();
+    f.log.clear();
+    tk().mousePress(f, 5, 5);
+    tk().mouseMove(f, 6, 6);
+    tk().mouseRelease(f, 6, 6);
+    tk().flush();
+    EXPECT_EQ(f.countComponents(), 0);
+    // The victim's unhandled enter climbed to the window; its press died
+    // with it; afterwards the pointer is over the window itself.
+    EXPECT_EQ(f.ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_ENTER, Event::MOUSE_MOVE, Event::MOUSE_UP}));
+    EXPECT_EQ(f.log[1].target, &f);
+    EXPECT_EQ(f.log[3].target, &f);
+}
+
+using Painting = HeadlessTest;
+
+TEST_F(Painting, RepaintsAreMergedAndServedThroughUpdate) {
+    Scene s;
+    int before = s.inner->updates;
+    s.inner->repaint(0, 0, 5, 5);
+    s.inner->repaint(20, 20, 5, 5);
+    s.inner->repaint();
+    EXPECT_EQ(s.inner->updates, before);
+    tk().flush();
+    EXPECT_EQ(s.inner->updates, before + 1);
+    EXPECT_EQ(s.inner->lastClip, (Rectangle{0, 0, 50, 50}));
+
+    s.inner->repaint(20, 20, 5, 5);
+    tk().flush();
+    EXPECT_EQ(s.inner->lastClip, (Rectangle{20, 20, 5, 5}));
+}
+
+TEST_F(Painting, FirstChildIsOnTopAndContainersPaintBeneathTheirChildren) {
+    ProbeFrame f;
+    f.reshape(0, 0, 40, 40);
+    f.setBackground(Color::white);
+    auto* top = f.add(std::make_unique<Probe>("top"));
+    auto* bottom = f.add(std::make_unique<Probe>("bottom"));
+    top->fill = Color::red;
+    bottom->fill = Color::blue;
+    top->reshape(0, 0, 20, 20);
+    bottom->reshape(10, 10, 20, 20);
+    f.show();
+    tk().flush();
+    const Surface* screen = tk().screenPixels(f);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->pixel(15, 15), Color::red.argb());
+    EXPECT_EQ(screen->pixel(25, 25), Color::blue.argb());
+    EXPECT_EQ(screen->pixel(35, 35), Color::white.argb());
+    // Repainting the lower one alone must not cover the one above it.
+    bottom->repaint();
+    tk().flush();
+    EXPECT_EQ(screen->pixel(15, 15), Color::red.argb());
+    // Hit testing follows the same order.
+    EXPECT_EQ(f.getComponentAt(15, 15), top);
+}
+
+TEST_F(Painting, GetGraphicsDrawsOnTheScreenAtOnce) {
+    Scene s;
+    const Surface* screen = tk().screenPixels(s.frame);
+    ASSERT_NE(screen, nullptr);
+    {
+        auto g = s.inner->getGraphics();
+        ASSERT_TRUE(g);
+        g->setColor(Color::yellow);
+        g->fillRect(-20, -20, 500, 500);  // clipped to the component
+    }
+    EXPECT_EQ(screen->pixel(110, 10), Color::yellow.argb());
+    EXPECT_EQ(screen->pixel(159, 59), Color::yellow.argb());
+    EXPECT_NE(screen->pixel(160, 60), Color::yellow.argb());
+    EXPECT_NE(screen->pixel(109, 10), Color::yellow.argb());
+
+    // Not showing, or off the event thread: no context.
+    s.panel->hide();
+    EXPECT_EQ(s.inner->getGraphics(), nullptr);
+    s.panel->show();
+    std::unique_ptr<Graphics> fromWorker = std::make_unique<Graphics>(nullptr, Point{}, Rectangle{});
+    std::thread([&] { fromWorker = s.inner->getGraphics(); }).join();
+    EXPECT_EQ(fromWorker, nullptr);
+}
+
+TEST_F(Painting, RepaintFromAnotherThreadIsServedOnTheEventThread) {
+    Scene s;
+    int before = s.inner->updates;
+    std::thread([&] { s.inner->repaint(); }).join();
+    EXPECT_EQ(s.inner->updates, before);
+    tk().flush();
+    EXPECT_EQ(s.inner->updates, before + 1);
+}
+
+using Threads = HeadlessTest;
+
+TEST_F(Threads, InvokeAndWaitRunsOnTheEventThreadAndReturnsAfterIt) {
+    std::atomic<bool> ranOnEventThread{false};
+    std::atomic<bool> workerDone{false};
+    Thread worker([&] {
+        Toolkit::invokeAndWait([&] { ranOnEventThread = Toolkit::isEventThread(); });
+        workerDone = true;
+    });
+    worker.start();
+    EXPECT_TRUE(tk().runUntil([&] { return workerDone.load(); }, 5000));
+    EXPECT_TRUE(ranOnEventThread);
+}
+
+TEST_F(Threads, ModalDialogBlocksItsCallerWhileEventsFlow) {
+    ProbeFrame owner;
+    owner.reshape(0, 0, 100, 100);
+    owner.show();
+    Dialog dialog(&owner, "About", true);
+    dialog.reshape(10, 10, 50, 50);
+    auto* probe = owner.add(std::make_unique<Probe>());
+    probe->reshape(0, 0, 100, 100);
+    tk().flush();
+
+    std::vector<std::string> steps;
+    Thread helper([&] {
+        Thread::sleep(20);
+        Toolkit::invokeLater([&] {
+            steps.push_back("event while modal");
+            tk().mousePress(owner, 5, 5);
+        });
+        Thread::sleep(20);
+        Toolkit::invokeLater([&] {
+            steps.push_back("closing");
+            dialog.hide();
+        });
+    });
+    helper.start();
+    dialog.show();
+    steps.push_back("show returned");
+    EXPECT_EQ(steps, (std::vector<std::string>{"event while modal", "closing", "show returned"}));
+    EXPECT_FALSE(probe->log.empty());
+    helper.join();
+}
+
+TEST(ThreadsPlain, SleepEndsEarlyWhenInterrupted) {
+    std::atomic<bool> slept{true};
+    std::atomic<std::int64_t> took{0};
+    Thread sleeper([&] {
+        auto t0 = std::chrono::steady_clock::now();
+        slept = Thread::sleep(10000);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    });
+    sleeper.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    sleeper.interrupt();
+    sleeper.join();
+    EXPECT_FALSE(slept);
+    EXPECT_LT(took.load(), 10000);
+    EXPECT_FALSE(sleeper.isAlive());
+}
+
+TEST(ThreadsPlain, InjectedClockAndRandomSource) {
+    struct FixedClock : Clock {
+        std::int64_t now = 123456;
+        std::int64_t nowMillis() override { return now; }
+    };
+    struct Sequence : RandomSource {
+        std::vector<double> values{0.25, 0.999, 1.5};
+        std::size_t next = 0;
+        double nextDouble() override { return values[next++ % values.size()]; }
+    };
+    auto clock = std::make_shared<FixedClock>();
+    setClock(clock);
+    EXPECT_EQ(currentTimeMillis(), 123456);
+    clock->now = 123999;
+    EXPECT_EQ(currentTimeMillis(), 123999);
+    setClock(nullptr);
+    EXPECT_GT(currentTimeMillis(), 1'600'000'000'000);
+
+    setRandomSource(std::make_shared<Sequence>());
+    EXPECT_EQ(randomDouble(), 0.25);
+    EXPECT_EQ(randomDouble(), 0.999);
+    EXPECT_EQ(randomDouble(), 0.0) << "out-of-range values are clamped into [0, 1)";
+    setRandomSource(nullptr);
+    for (int i = 0; i < 1000; ++i) {
+        double v = randomDouble();
+        ASSERT_TRUE(v >= 0.0 && v < 1.0);
+    }
+}
+
+}  // namespace
+}  // namespace platform::testing
