@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/graphics.h"
+#include "platform/textinput.h"
 #include "platform/toolkit.h"
 
 namespace platform {
@@ -141,6 +142,13 @@ std::shared_ptr<Image> Image::fromFile(std::string path) {
         new Image(std::move(path), [file](std::vector<std::uint8_t>& bytes) { return readWholeFile(file, bytes); }));
 }
 
+std::shared_ptr<Image> Image::fromContentName(std::string name) {
+    if (!isConfinedRelativeName(name)) {
+        return fromSource(std::move(name), [](std::vector<std::uint8_t>&) { return false; });
+    }
+    return fromFile(std::move(name));
+}
+
 std::shared_ptr<Image> Image::fromSource(std::string name, ImageSource source) {
     return std::shared_ptr<Image>(new Image(std::move(name), std::move(source)));
 }
@@ -240,11 +248,13 @@ void Image::finishLoading(std::unique_ptr<Surface> decoded) {
     }
     // The release store publishes the pixels to every thread that sees the bits.
     status_.store(flags, std::memory_order_release);
+    // Observers' news is queued before waiters wake, so a waiter that then
+    // serves the event queue is sure to deliver it.
+    notifyObservers(flags);
     {
         std::lock_guard<std::mutex> guard(doneLock_);
     }
     doneSignal_.notify_all();
-    notifyObservers(flags);
 }
 
 void Image::notifyObservers(int flags) {

@@ -61,6 +61,10 @@ class Image : public std::enable_shared_from_this<Image> {
 public:
     // A picture loaded from a local file, relative to the working directory.
     static std::shared_ptr<Image> fromFile(std::string path);
+    // A picture of the lesson folder, by its name relative to the working
+    // directory. A name that would lead out of the folder (absolute, or
+    // climbing with "..") is refused: the image fails like a missing file.
+    static std::shared_ptr<Image> fromContentName(std::string name);
     // A picture whose bytes come from the given source (network, memory, ...).
     static std::shared_ptr<Image> fromSource(std::string name, ImageSource source);
     // A complete, writable off-screen image (opaque white until drawn on).

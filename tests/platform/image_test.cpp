@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "platform/image.h"
@@ -23,7 +25,7 @@ TEST(ImageLoading, StatusBitsForGoodMissingAndBrokenFiles) {
     };
     for (const Case& c : cases) {
         auto img = Image::fromFile(kData + "/" + c.file);
-        EXPECT_EQ(img->getWidth(), -1) << c.file << ": size unknown before it loads";
+        EXPECT_EQ(img->status(), 0) << c.file << ": nothing is read until someone asks";
         int status = img->waitUntilDone();
         if (c.width > 0) {
             EXPECT_EQ(status & ImageObserver::ALLBITS, ImageObserver::ALLBITS) << c.file;
@@ -58,6 +60,39 @@ TEST(ImageLoading, GifTransparencyAndJpegColours) {
     EXPECT_FALSE(jpg->pixels()->hasAlpha());
 }
 
+TEST(ImageLoading, SizeIsUnknownUntilThePictureArrives) {
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    auto img = Image::fromSource("slow", [gate](std::vector<std::uint8_t>& bytes) {
+        gate.wait();
+        std::ifstream in(kData + "/good.jpg", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    });
+    EXPECT_EQ(img->getWidth(), -1);
+    EXPECT_EQ(img->getHeight(), -1);
+    EXPECT_FALSE(img->prepare(nullptr));
+    EXPECT_EQ(img->check(nullptr) & ImageObserver::ALLBITS, 0);
+    release.set_value();
+    EXPECT_NE(img->waitUntilDone() & ImageObserver::ALLBITS, 0);
+    EXPECT_EQ(img->getWidth(), 16);
+    EXPECT_EQ(img->getHeight(), 10);
+}
+
+TEST(ImageLoading, ContentNamesStayInTheLessonFolder) {
+    // Run from the fixture folder so that relative names find the pictures.
+    struct Cwd {
+        std::string saved = std::filesystem::current_path();
+        explicit Cwd(const std::string& to) { std::filesystem::current_path(to); }
+        ~Cwd() { std::filesystem::current_path(saved); }
+    } cwd(kData);
+    EXPECT_NE(Image::fromContentName("good.gif")->waitUntilDone() & ImageObserver::ALLBITS, 0);
+    for (const std::string name : {kData + "/good.gif", std::string("../data/good.gif"), std::string("")}) {
+        int status = Image::fromContentName(name)->waitUntilDone();
+        EXPECT_NE(status & ImageObserver::ERROR, 0) << "'" << name << "' must be refused";
+    }
+}
+
 TEST(ImageLoading, SourceThatFailsOrThrowsEndsWithError) {
     auto failing = Image::fromSource("net", [](std::vector<std::uint8_t>&) { return false; });
     auto throwing = Image::fromSource("net", [](std::vector<std::uint8_t>&) -> bool { throw std::runtime_error("x"); });
@@ -89,6 +124,7 @@ TEST_F(ImageObservers, ComponentIsRepaintedOnTheEventThreadWhenItsImageArrives) 
     f.show();
     tk().flush();
     ASSERT_TRUE(tk().runUntil([&] { return v->drewIt; }, 5000));
+    tk().flush();
     ASSERT_FALSE(v->onEventThread.empty());
     for (bool b : v->onEventThread) EXPECT_TRUE(b);
     const Surface* screen = tk().screenPixels(f);
