@@ -49,7 +49,8 @@ std::shared_ptr<Image> makeSourcePicture(std::string& error) {
     }
     auto small = Image::createOffscreen(300, 267);
     small->getGraphics()->drawImage(backdrop, 0, 0, 300, 267, nullptr);
-    return small;
+    // Backgrounds are decoded pictures, which never change; so is this one.
+    return Image::fromSurface(Surface(*small->pixels()));
 }
 
 // A screen that paints its backdrop through a buffer of its own size.
@@ -59,8 +60,10 @@ public:
 
     const std::shared_ptr<Image>& picture() const { return picture_; }
 
-    // The buffer covers every pixel, so there is nothing to clear first.
+    // The buffer covers every pixel, so there is nothing to clear first and
+    // nothing beneath it needs painting.
     void update(Graphics& g) override { paint(g); }
+    bool isOpaque() const override { return true; }
 
     void paint(Graphics& g) override {
         int w = getWidth(), h = getHeight();
@@ -90,6 +93,7 @@ public:
     void setDecorated(bool d) { decorated_ = d; }
 
     void update(Graphics& g) override { paint(g); }
+    bool isOpaque() const override { return true; }
 
     void paint(Graphics& g) override {
         int w = getWidth(), h = getHeight();

@@ -86,6 +86,9 @@ public:
     // platform calls update() for a repaint and when the window is exposed.
     virtual void paint(Graphics& g);
     virtual void update(Graphics& g);
+    // True for a component whose update() covers every pixel of its area;
+    // whatever lies beneath it is then not painted at all.
+    virtual bool isOpaque() const { return false; }
     // Asks for a later update; requests are merged until the event thread
     // serves them. Safe from any thread.
     void repaint();

@@ -1,6 +1,7 @@
 #include "platform/graphics.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -47,8 +48,13 @@ void Graphics::clipRect(int x, int y, int width, int height) {
 void Graphics::fillClipped(Rectangle r) {
     r = r.intersected(clip_);
     if (r.isEmpty()) return;
-    std::uint32_t p = color_.argb();
-    for (int y = r.y; y < r.bottom(); ++y) std::fill(target_->row(y) + r.x, target_->row(y) + r.right(), p);
+    // One row by hand, the rest by block copies, which are far faster than
+    // a pixel loop per row.
+    std::uint32_t* first = target_->row(r.y) + r.x;
+    std::fill(first, first + r.width, color_.argb());
+    for (int y = r.y + 1; y < r.bottom(); ++y) {
+        std::memcpy(target_->row(y) + r.x, first, std::size_t(r.width) * sizeof(std::uint32_t));
+    }
     touch(r);
 }
 
@@ -148,8 +154,16 @@ void Graphics::drawSurface(const Surface& src, int x, int y) {
 }
 
 void Graphics::drawSurfaceScaled(const Surface& src, int x, int y, int width, int height) {
+    scale(src, x, y, width, height, src.hasAlpha());
+}
+
+void Graphics::copySurfaceScaled(const Surface& src, int x, int y, int width, int height) {
+    scale(src, x, y, width, height, false);
+}
+
+void Graphics::scale(const Surface& src, int x, int y, int width, int height, bool blend) {
     if (width <= 0 || height <= 0 || src.isEmpty()) return;
-    if (width == src.width() && height == src.height()) {
+    if (width == src.width() && height == src.height() && blend == src.hasAlpha()) {
         drawSurface(src, x, y);
         return;
     }
@@ -163,12 +177,19 @@ void Graphics::drawSurfaceScaled(const Surface& src, int x, int y, int width, in
     for (int i = 0; i < r.width; ++i) {
         columns[std::size_t(i)] = int((std::int64_t(r.x + i - dest.x) * src.width()) / width);
     }
+    int previousSy = -1;
     for (int py = r.y; py < r.bottom(); ++py) {
         int sy = int((std::int64_t(py - dest.y) * src.height()) / height);
         const std::uint32_t* s = src.row(sy);
         std::uint32_t* d = target_->row(py) + r.x;
-        if (!src.hasAlpha()) {
-            for (int i = 0; i < r.width; ++i) d[i] = s[columns[std::size_t(i)]];
+        if (!blend) {
+            // Enlarging repeats source rows; an opaque row is the same as the one above.
+            if (sy == previousSy) {
+                std::memcpy(d, d - target_->width(), std::size_t(r.width) * sizeof(std::uint32_t));
+            } else {
+                for (int i = 0; i < r.width; ++i) d[i] = s[columns[std::size_t(i)]];
+            }
+            previousSy = sy;
         } else {
             for (int i = 0; i < r.width; ++i) d[i] = over(d[i], s[columns[std::size_t(i)]]);
         }
@@ -190,7 +211,17 @@ bool Graphics::drawImage(Image* img, int x, int y, int width, int height, ImageO
     if (!img->prepare(observer)) return false;
     const Surface* pixels = img->pixels();
     if (pixels == nullptr) return false;
-    drawSurfaceScaled(*pixels, x, y, width, height);
+    if (width == pixels->width() && height == pixels->height()) {
+        drawSurface(*pixels, x, y);
+        return true;
+    }
+    // Scaling the whole picture once and copying the visible part gives the
+    // same pixels as scaling just that part, at the cost of a copy.
+    if (auto scaled = img->scaledPixels(width, height)) {
+        drawSurface(*scaled, x, y);
+    } else {
+        drawSurfaceScaled(*pixels, x, y, width, height);
+    }
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
     // Low level, for the toolkit's own blits: copies a surface at a point.
     void drawSurface(const Surface& src, int x, int y);
     void drawSurfaceScaled(const Surface& src, int x, int y, int width, int height);
+    // Like drawSurfaceScaled, but writes the source pixels as they are,
+    // transparency included, instead of blending them.
+    void copySurfaceScaled(const Surface& src, int x, int y, int width, int height);
 
     // Called when the context is destroyed; on-screen contexts present here.
     void setOnRelease(std::function<void(const Rectangle& touched)> hook) { onRelease_ = std::move(hook); }
@@ -97,6 +100,7 @@ public:
 private:
     void touch(const Rectangle& r) { touched_ = touched_.united(r); }
     void fillClipped(Rectangle r);  // r in surface coordinates
+    void scale(const Surface& src, int x, int y, int width, int height, bool blend);
 
     std::shared_ptr<Surface> target_;
     Point origin_;

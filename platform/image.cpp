@@ -179,6 +179,24 @@ const Surface* Image::pixels() const {
     return offscreen_ ? offscreen_.get() : surface_.get();
 }
 
+std::shared_ptr<const Surface> Image::scaledPixels(int width, int height) {
+    constexpr std::int64_t kMaxKeptPixels = 4096 * 4096;
+    const Surface* source = pixels();
+    if (source == nullptr || offscreen_ || width <= 0 || height <= 0 ||
+        std::int64_t(width) * height > kMaxKeptPixels) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> guard(scaledLock_);
+    if (!scaled_ || scaled_->width() != width || scaled_->height() != height) {
+        auto target = std::make_shared<Surface>(width, height, 0u);
+        Graphics g(target, Point{0, 0}, target->bounds());
+        g.copySurfaceScaled(*source, 0, 0, width, height);
+        target->setHasAlpha(source->hasAlpha());
+        scaled_ = std::move(target);
+    }
+    return scaled_;
+}
+
 std::unique_ptr<Graphics> Image::getGraphics() {
     if (!offscreen_) return nullptr;
     return std::make_unique<Graphics>(offscreen_, Point{0, 0}, offscreen_->bounds());

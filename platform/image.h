@@ -88,6 +88,11 @@ public:
 
     // The decoded pixels once ALLBITS is set; null before.
     const Surface* pixels() const;
+    // The picture scaled to width x height, kept for the next call with the
+    // same size (screens and their children stretch the same background over
+    // and over). Null for off-screen images, whose pixels may change, for
+    // images that are not complete, and for sizes too large to keep.
+    std::shared_ptr<const Surface> scaledPixels(int width, int height);
     // Drawing into an off-screen image; null for decoded pictures.
     std::unique_ptr<Graphics> getGraphics();
 
@@ -111,6 +116,8 @@ private:
     std::atomic<int> height_{-1};
     std::unique_ptr<Surface> surface_;  // written once before ALLBITS is published
     std::shared_ptr<Surface> offscreen_;
+    std::mutex scaledLock_;
+    std::shared_ptr<const Surface> scaled_;
     std::mutex doneLock_;
     std::condition_variable doneSignal_;
     std::mutex observerLock_;

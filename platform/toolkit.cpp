@@ -177,7 +177,23 @@ void Toolkit::windowDestroyed(Window* w) {
         windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     }
     if (active_ == w) active_ = nullptr;
+    modal_.erase(std::remove(modal_.begin(), modal_.end(), w), modal_.end());
     screens_.erase(w);
+}
+
+void Toolkit::beginModal(Window& dialog) { modal_.push_back(&dialog); }
+
+void Toolkit::endModal(Window& dialog) {
+    modal_.erase(std::remove(modal_.begin(), modal_.end(), &dialog), modal_.end());
+}
+
+bool Toolkit::isBlockedByModal(Window& w) {
+    // Only the newest visible modal dialog takes input; pressing elsewhere
+    // brings it back to the front, as users expect.
+    for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
+        if ((*it)->isVisible()) return *it != &w;
+    }
+    return false;
 }
 
 void Toolkit::windowShown(Window& w) {
@@ -418,8 +434,24 @@ void Toolkit::paintArea(Window& w, Component* c, const Rectangle& area) {
     }
 }
 
+namespace {
+// Whether a visible opaque child hides the whole clip of the context.
+bool hiddenByOpaqueChild(Container* cc, const Graphics& g) {
+    Rectangle clip = g.getClipRect();
+    for (int i = 0; i < cc->countComponents(); ++i) {
+        Component* child = cc->getComponent(i);
+        if (child != nullptr && child->isVisible() && child->isOpaque() &&
+            child->bounds().intersected(clip) == clip) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 void Toolkit::paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow) {
-    {
+    Container* cc = c->asContainer();
+    if (cc == nullptr || !hiddenByOpaqueChild(cc, g)) {
         Graphics::StateSaver saved(g);
         g.setColor(c->getForeground());
         g.setFont(c->getFont());
@@ -428,7 +460,6 @@ void Toolkit::paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow
         } catch (...) {
         }
     }
-    Container* cc = c->asContainer();
     if (cc == nullptr) return;
     // The last child is at the bottom, so it is painted first.
     for (int i = cc->countComponents() - 1; i >= 0; --i) {
@@ -481,7 +512,7 @@ void Toolkit::updatePointer(Window& w, int x, int y, int modifiers) {
 }
 
 void Toolkit::mouseMove(Window& w, int x, int y, int modifiers) {
-    if (!w.isVisible()) return;
+    if (!w.isVisible() || isBlockedByModal(w)) return;
     if (Component* grab = w.pressed_) {
         // While a button is down the pressed component has the mouse: it
         // alone hears of leaving and coming back, and gets the drags.
@@ -502,6 +533,15 @@ void Toolkit::mouseMove(Window& w, int x, int y, int modifiers) {
 
 void Toolkit::mousePress(Window& w, int x, int y, int modifiers) {
     if (!w.isVisible()) return;
+    if (isBlockedByModal(w)) {
+        for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
+            if ((*it)->isVisible()) {
+                raise(**it, true);
+                break;
+            }
+        }
+        return;
+    }
     updatePointer(w, x, y, modifiers);
     Component* c = w.getComponentAt(x, y);
     if (c == nullptr || !c->isEnabled()) return;
@@ -519,7 +559,7 @@ void Toolkit::mousePress(Window& w, int x, int y, int modifiers) {
 }
 
 void Toolkit::mouseRelease(Window& w, int x, int y, int modifiers) {
-    if (!w.isVisible()) return;
+    if (!w.isVisible() || (isBlockedByModal(w) && w.pressed_ == nullptr)) return;
     Component* c = w.pressed_;
     w.pressed_ = nullptr;
     if (c == nullptr) {
@@ -545,14 +585,14 @@ void Toolkit::mouseLeaveWindow(Window& w) {
 bool Toolkit::isActionKey(int key) { return key >= 1000; }
 
 void Toolkit::keyPress(Window& w, int key, int modifiers) {
-    if (!w.isVisible()) return;
+    if (!w.isVisible() || isBlockedByModal(w)) return;
     Component* target = w.focusOwner_ != nullptr ? w.focusOwner_ : &w;
     Event e(target, currentTimeMillis(), isActionKey(key) ? Event::KEY_ACTION : Event::KEY_PRESS, 0, 0, key, modifiers);
     deliverEvent(target, e);
 }
 
 void Toolkit::keyRelease(Window& w, int key, int modifiers) {
-    if (!w.isVisible()) return;
+    if (!w.isVisible() || isBlockedByModal(w)) return;
     Component* target = w.focusOwner_ != nullptr ? w.focusOwner_ : &w;
     Event e(target, currentTimeMillis(), isActionKey(key) ? Event::KEY_ACTION_RELEASE : Event::KEY_RELEASE, 0, 0, key,
             modifiers);
@@ -560,6 +600,7 @@ void Toolkit::keyRelease(Window& w, int key, int modifiers) {
 }
 
 void Toolkit::closeRequest(Window& w) {
+    if (isBlockedByModal(w)) return;
     Event e(&w, currentTimeMillis(), Event::WINDOW_DESTROY, 0, 0, 0, 0);
     deliverEvent(&w, e);
 }

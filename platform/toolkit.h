@@ -97,6 +97,10 @@ public:
     void raise(Window& w, bool takeFocus);
     void present(Window& w, const Rectangle& area);
     Window* activeWindow() const { return active_; }
+    // While a modal dialog is up, input for the other windows is held back.
+    void beginModal(Window& dialog);
+    void endModal(Window& dialog);
+    bool isBlockedByModal(Window& w);
     const std::vector<Window*>& windows() const { return windows_; }
     void windowCreated(Window* w);
     void windowDestroyed(Window* w);
@@ -129,6 +133,7 @@ private:
     std::vector<PendingRepaint> repaints_;
     std::vector<Window*> windows_;
     Window* active_ = nullptr;
+    std::vector<Window*> modal_;
     std::int64_t lastClickWhen_ = 0;
     Point lastClickPos_{-1000, -1000};
     int clickCount_ = 0;

@@ -154,11 +154,14 @@ void Dialog::show() {
     Window::show();
     if (!modal_ || wasVisible || !Toolkit::isRunning() || !Toolkit::isEventThread()) return;
     // A modal dialog keeps its caller here, serving events, until it is hidden.
+    Toolkit& tk = Toolkit::get();
+    tk.beginModal(*this);
     std::weak_ptr<Link> alive = link();
-    Toolkit::get().runUntil([alive] {
+    tk.runUntil([alive] {
         auto l = alive.lock();
         return !l || l->target == nullptr || !static_cast<Dialog*>(l->target)->isVisible();
     });
+    if (auto l = alive.lock(); l && l->target != nullptr) tk.endModal(*this);
 }
 
 void Dialog::setTitle(const std::string& t) {

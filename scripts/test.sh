@@ -12,7 +12,7 @@ scripts/setup.sh
 ctest_common=(--output-on-failure --timeout 300)
 failed=()
 
-scripts/build.sh release
+scripts/build.sh release -DPELORIN_WERROR=ON
 # End-to-end tests each drive a real X server and compare screenshots, so they run one at a time
 # and without another test competing for the two cores.
 ctest --test-dir build/release "${ctest_common[@]}" --parallel 2 --no-tests=error -LE e2e ||
@@ -20,7 +20,8 @@ ctest --test-dir build/release "${ctest_common[@]}" --parallel 2 --no-tests=erro
 ctest --test-dir build/release "${ctest_common[@]}" -L e2e ||
   failed+=("release end-to-end tests")
 
-scripts/build.sh asan
+# The sanitizer build uses clang, so every run also proves the code builds warning-free with both compilers.
+CC=clang CXX=clang++ scripts/build.sh asan -DPELORIN_WERROR=ON -DPELORIN_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan "${ctest_common[@]}" --parallel 2 --no-tests=error -LE e2e ||

@@ -270,6 +270,51 @@ TEST_F(Painting, GetGraphicsDrawsOnTheScreenAtOnce) {
     EXPECT_EQ(fromWorker, nullptr);
 }
 
+TEST_F(Painting, WindowSavesWhatItShowsAsPng) {
+    Scene s;
+    s.inner->fill = Color(10, 200, 30);
+    s.inner->repaint();
+    tk().flush();
+    const std::string file = ::testing::TempDir() + "/snapshot.png";
+    ASSERT_TRUE(s.frame.saveSnapshot(file));
+    auto img = Image::fromFile(file);
+    ASSERT_NE(img->waitUntilDone() & ImageObserver::ALLBITS, 0);
+    EXPECT_EQ(img->getWidth(), 200);
+    EXPECT_EQ(img->getHeight(), 100);
+    EXPECT_EQ(img->pixels()->pixel(130, 40), Color(10, 200, 30).argb());
+    EXPECT_EQ(img->pixels()->pixel(50, 50), Color::gray.argb());
+}
+
+TEST_F(Painting, ResizedWindowLaysOutAgainAndRepaintsEverything) {
+    struct Stretch : LayoutManager {
+        void addLayoutComponent(const std::string&, Component*) override {}
+        void removeLayoutComponent(Component*) override {}
+        Dimension preferredLayoutSize(Container*) override { return {10, 10}; }
+        Dimension minimumLayoutSize(Container*) override { return {10, 10}; }
+        void layoutContainer(Container* parent) override {
+            ++layouts;
+            for (int i = 0; i < parent->countComponents(); ++i) {
+                parent->getComponent(i)->reshape(0, 0, parent->getWidth(), parent->getHeight());
+            }
+        }
+        int layouts = 0;
+    };
+    ProbeFrame f;
+    auto layout = std::make_unique<Stretch>();
+    Stretch* stretch = layout.get();
+    f.setLayout(std::move(layout));
+    f.reshape(0, 0, 60, 40);
+    auto* fill = f.add(std::make_unique<Probe>());
+    f.show();
+    tk().flush();
+    EXPECT_EQ(fill->size(), (Dimension{60, 40}));
+    tk().windowResized(f, 90, 70);
+    tk().flush();
+    EXPECT_EQ(fill->size(), (Dimension{90, 70}));
+    EXPECT_GE(stretch->layouts, 2);
+    EXPECT_EQ(tk().screenPixels(f)->pixel(89, 69), Color::gray.argb());
+}
+
 TEST_F(Painting, RepaintFromAnotherThreadIsServedOnTheEventThread) {
     Scene s;
     int before = s.inner->updates;
@@ -296,19 +341,24 @@ TEST_F(Threads, InvokeAndWaitRunsOnTheEventThreadAndReturnsAfterIt) {
 TEST_F(Threads, ModalDialogBlocksItsCallerWhileEventsFlow) {
     ProbeFrame owner;
     owner.reshape(0, 0, 100, 100);
+    auto* behind = owner.add(std::make_unique<Probe>("behind"));
+    behind->reshape(0, 0, 100, 100);
     owner.show();
     Dialog dialog(&owner, "About", true);
     dialog.reshape(10, 10, 50, 50);
-    auto* probe = owner.add(std::make_unique<Probe>());
-    probe->reshape(0, 0, 100, 100);
+    auto* inDialog = dialog.add(std::make_unique<Probe>("in dialog"));
+    inDialog->reshape(0, 0, 50, 50);
     tk().flush();
+    behind->log.clear();
 
     std::vector<std::string> steps;
     Thread helper([&] {
         Thread::sleep(20);
         Toolkit::invokeLater([&] {
-            steps.push_back("event while modal");
-            tk().mousePress(owner, 5, 5);
+            steps.push_back("events while modal");
+            tk().mousePress(dialog, 5, 5);
+            tk().mousePress(owner, 5, 5);  // held back: the dialog is modal
+            inDialog->repaint();
         });
         Thread::sleep(20);
         Toolkit::invokeLater([&] {
@@ -317,10 +367,16 @@ TEST_F(Threads, ModalDialogBlocksItsCallerWhileEventsFlow) {
         });
     });
     helper.start();
+    int paintsBefore = inDialog->updates;
     dialog.show();
     steps.push_back("show returned");
-    EXPECT_EQ(steps, (std::vector<std::string>{"event while modal", "closing", "show returned"}));
-    EXPECT_FALSE(probe->log.empty());
+    EXPECT_EQ(steps, (std::vector<std::string>{"events while modal", "closing", "show returned"}));
+    EXPECT_EQ(inDialog->ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_DOWN}));
+    EXPECT_GT(inDialog->updates, paintsBefore) << "painting goes on while the dialog is up";
+    EXPECT_TRUE(behind->log.empty());
+    // Once the dialog is gone the owner takes input again.
+    tk().mousePress(owner, 5, 5);
+    EXPECT_EQ(behind->log.back().id, Event::MOUSE_DOWN);
     helper.join();
 }
 

@@ -116,6 +116,13 @@ TEST(GraphicsImages, ScaledDrawContinuesAcrossClippedPieces) {
     for (int y = 0; y < 45; ++y) {
         for (int x = 0; x < 70; ++x) ASSERT_EQ(piece->pixel(x, y), whole->pixel(x + 50, y + 40)) << x << "," << y;
     }
+    // The kept scaled copy gives exactly what scaling on the spot gives.
+    auto direct = std::make_shared<Surface>(70, 45, kWhite);
+    Graphics gd(direct, {0, 0}, direct->bounds());
+    gd.drawSurfaceScaled(*img->pixels(), -50, -40, 400, 300);
+    for (int y = 0; y < 45; ++y) {
+        for (int x = 0; x < 70; ++x) ASSERT_EQ(direct->pixel(x, y), piece->pixel(x, y)) << x << "," << y;
+    }
     // Natural size stays natural, and a scaled copy still covers its corners.
     EXPECT_EQ(whole->pixel(0, 0), img->pixels()->pixel(0, 0));
     EXPECT_EQ(whole->pixel(399, 299), img->pixels()->pixel(99, 59));

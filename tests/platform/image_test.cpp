@@ -87,7 +87,7 @@ TEST(ImageLoading, ContentNamesStayInTheLessonFolder) {
         ~Cwd() { std::filesystem::current_path(saved); }
     } cwd(kData);
     EXPECT_NE(Image::fromContentName("good.gif")->waitUntilDone() & ImageObserver::ALLBITS, 0);
-    for (const std::string name : {kData + "/good.gif", std::string("../data/good.gif"), std::string("")}) {
+    for (const std::string& name : {kData + "/good.gif", std::string("../data/good.gif"), std::string("")}) {
         int status = Image::fromContentName(name)->waitUntilDone();
         EXPECT_NE(status & ImageObserver::ERROR, 0) << "'" << name << "' must be refused";
     }
