@@ -54,8 +54,11 @@ bool Toolkit::start(Display display) {
 }
 
 void Toolkit::stop() {
-    Toolkit* tk = current.exchange(nullptr);
-    delete tk;
+    // A loader or worker thread may still hold the pointer it read a moment
+    // ago, so a stopped toolkit is kept, not destroyed. Only tests stop and
+    // start toolkits; the program runs one for its whole life.
+    static auto* retired = new std::vector<std::unique_ptr<Toolkit>>();
+    if (Toolkit* tk = current.exchange(nullptr)) retired->emplace_back(tk);
 }
 
 bool Toolkit::isRunning() { return current.load(std::memory_order_acquire) != nullptr; }

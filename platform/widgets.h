@@ -32,6 +32,7 @@ public:
     Dimension preferredSize() override;
     Dimension minimumSize() override { return preferredSize(); }
     void paint(Graphics& g) override;
+    bool isOpaque() const override { return true; }
     bool handleEvent(Event& e) override;
 
     // Whether it is drawn pushed in: pressed with the pointer still over it.
@@ -77,6 +78,7 @@ public:
     void reshape(int x, int y, int width, int height) override;
     // The field paints its whole area itself.
     void update(Graphics& g) override { paint(g); }
+    bool isOpaque() const override { return true; }
     void paint(Graphics& g) override;
     bool handleEvent(Event& e) override;
 
@@ -106,10 +108,11 @@ private:
 // LIST_DESELECT event per item whose state changed, in the order they
 // happen: in single mode the old item's LIST_DESELECT comes before the new
 // item's LIST_SELECT. The item's index is in the event's `key`; x and y are
-// 0. Changes made by calling select, deselect, delItem and the like post
+// 0 in the list's own space (and follow into each parent's as the event
+// climbs). Changes made by calling select, deselect, delItem and the like post
 // nothing, so a handler may call them without hearing of its own change.
 // A double click on an item, or Enter while an item is selected, posts
-// ACTION_EVENT.
+// ACTION_EVENT with that item's index in `key`.
 //
 // Index arguments out of range are ignored.
 class List : public Component {
@@ -156,6 +159,7 @@ public:
     void reshape(int x, int y, int width, int height) override;
     // The list paints its whole area itself.
     void update(Graphics& g) override { paint(g); }
+    bool isOpaque() const override { return true; }
     void paint(Graphics& g) override;
     bool handleEvent(Event& e) override;
 

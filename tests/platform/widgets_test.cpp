@@ -324,7 +324,9 @@ TEST_F(TextFieldTest, EnterPostsAnActionAndInsertsNothing) {
     tk().keyType(s.frame, Event::ENTER);
     ASSERT_EQ(s.catcher->count(Event::ACTION_EVENT), 1);
     for (const Event& e : s.catcher->got) {
-        if (e.id == Event::ACTION_EVENT) EXPECT_EQ(e.target, f);
+        if (e.id == Event::ACTION_EVENT) {
+            EXPECT_EQ(e.target, f);
+        }
     }
     EXPECT_EQ(f->getText(), "abc");
 }
@@ -414,6 +416,12 @@ TEST_F(TextFieldTest, LongTextScrollsToKeepTheCaretInView) {
     EXPECT_EQ(f->getText(), "z");
     EXPECT_EQ(s.at(16, 20), Color::black);
     EXPECT_EQ(s.at(24, 15), Color::black) << "caret after the one letter";
+    // Scrolled again, then widened: the whole text fits and shows from its start.
+    for (char ch : std::string("bcdefghij")) tk().keyType(s.frame, ch);
+    f->setBounds(kFieldBounds);
+    tk().flush();
+    EXPECT_EQ(s.at(16, 20), Color::black);
+    EXPECT_EQ(s.at(114, 15), Color::black) << "caret after the tenth letter";
 }
 
 TEST_F(TextFieldTest, SettersKeepTheCaretInsideTheText) {
@@ -437,7 +445,12 @@ TEST_F(TextFieldTest, SettersKeepTheCaretInsideTheText) {
 
 // --- List -----------------------------------------------------------------------
 
-using ListTest = HeadlessTest;
+// The clock stands still unless a test moves it, so presses on the same row
+// are a double click only where a test means them to be.
+class ListTest : public HeadlessTest {
+protected:
+    ClockGuard time;
+};
 
 // A list at (10, 10, 100, 76) shows 4 rows of 18 pixels from y 12; the
 // middle of visible row r is at y 21 + 18r in the window.
@@ -459,6 +472,7 @@ TEST_F(ListTest, SingleModeClickSelectsOnlyThatRow) {
     EXPECT_EQ(l->getPreferredSize(), (Dimension{68, 76}));
     s.click(50, rowY(1));
     s.click(50, rowY(3));
+    time.clock->now += 1000;
     s.click(50, rowY(3));  // already selected: stays so, nothing reported
     EXPECT_EQ(s.catcher->reports(), (Reports{{SEL, 1}, {DESEL, 1}, {SEL, 3}}));
     EXPECT_EQ(l->getSelectedIndexes(), (std::vector<int>{3}));
@@ -469,8 +483,9 @@ TEST_F(ListTest, SingleModeClickSelectsOnlyThatRow) {
         if (e.id != SEL && e.id != DESEL) continue;
         EXPECT_EQ(e.target, l);
         EXPECT_EQ(e.arg, l);
-        EXPECT_EQ(e.x, 0);
-        EXPECT_EQ(e.y, 0);
+        // (0, 0) in the list, which is at (10, 10) in the parent that hears it.
+        EXPECT_EQ(e.x, 10);
+        EXPECT_EQ(e.y, 10);
     }
     // Below the last item nothing changes.
     List* shortList = placeList(s, false, 2);
@@ -499,7 +514,6 @@ TEST_F(ListTest, MultipleModeClicksToggle) {
 }
 
 TEST_F(ListTest, DoubleClickPostsAnActionAfterTheSelection) {
-    ClockGuard time;
     Scene s;
     placeList(s, false);
     s.click(50, rowY(2));
