@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds Pelorin with CMake and Ninja.
-#   scripts/build.sh [release|debug|asan|tsan] [extra CMake options...]
+#   scripts/build.sh [release|debug|asan|tsan|fuzz] [extra CMake options...]
 # Each kind has its own build folder, build/<kind>, so switching kinds never rebuilds the others.
 set -euo pipefail
 
@@ -14,8 +14,9 @@ case "$kind" in
   debug)   options=(-DCMAKE_BUILD_TYPE=Debug) ;;
   asan)    options=(-DCMAKE_BUILD_TYPE=Debug -DPELORIN_SANITIZE=ON) ;;
   tsan)    options=(-DCMAKE_BUILD_TYPE=Debug -DPELORIN_TSAN=ON) ;;
+  fuzz)    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_FUZZ=ON -DPELORIN_BUILD_BENCH=OFF) ;;
   *)
-    echo "usage: scripts/build.sh [release|debug|asan|tsan] [extra CMake options...]" >&2
+    echo "usage: scripts/build.sh [release|debug|asan|tsan|fuzz] [extra CMake options...]" >&2
     exit 2
     ;;
 esac

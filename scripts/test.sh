@@ -27,6 +27,11 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan "${ctest_common[@]}" --parallel 2 --no-tests=error -LE e2e ||
   failed+=("AddressSanitizer/UBSan tests")
 
+# Every parser of outside input is fuzzed for a short while (clang's libFuzzer).
+CC=clang CXX=clang++ scripts/build.sh fuzz -DPELORIN_WERROR=ON
+ctest --test-dir build/fuzz "${ctest_common[@]}" -L fuzz ||
+  failed+=("fuzz targets")
+
 if (( ${#failed[@]} > 0 )); then
   printf 'test.sh: FAILED: %s\n' "${failed[@]}" >&2
   exit 1

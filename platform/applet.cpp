@@ -1,0 +1,40 @@
+#include "platform/applet.h"
+
+namespace platform {
+
+namespace {
+std::shared_ptr<Image> failedImage(std::string name) {
+    return Image::fromSource(std::move(name), [](std::vector<std::uint8_t>&) { return false; });
+}
+}  // namespace
+
+std::optional<Url> Applet::getCodeBase() const {
+    if (!services_) return std::nullopt;
+    return services_->getCodeBase();
+}
+
+std::optional<Url> Applet::getDocumentBase() const {
+    if (!services_) return std::nullopt;
+    return services_->getDocumentBase();
+}
+
+std::shared_ptr<Image> Applet::getImage(const Url& base, const std::string& name) const {
+    if (!services_) return failedImage(name);
+    return services_->getImage(base, name);
+}
+
+std::optional<LineReader> openContentText(const Applet* host, const std::string& name) {
+    if (host == nullptr) return openLocalText(name);
+    const HostServices* services = host->hostServices();
+    if (services == nullptr) return std::nullopt;
+    return services->openText(name);
+}
+
+std::shared_ptr<Image> contentImage(const Applet* host, const std::string& name) {
+    if (host == nullptr) return Image::fromContentName(name);
+    std::optional<Url> base = host->getDocumentBase();
+    if (!base) return failedImage(name);
+    return host->getImage(*base, name);
+}
+
+}  // namespace platform
