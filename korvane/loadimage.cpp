@@ -15,7 +15,7 @@ bool LoadImage::isLoaded(platform::Component* c) {
     if (hasLoaded.load()) return true;
     if (!theImage) return false;
     if (!loadStarted.exchange(true)) {
-        // Two threads may both get here; preparing twice does no harm.
+        // Only the first caller starts the loading; later ones just ask.
         if (c != nullptr ? c->prepareImage(theImage.get(), c) : theImage->prepare(nullptr)) hasLoaded.store(true);
     }
     if (!hasLoaded.load()) {

@@ -1,0 +1,82 @@
+#pragma once
+
+// The proportional layout: every child gets a rectangle described by a short
+// placement string of up to four edges (left, top, right, bottom), each a
+// pixel offset, a percentage of the container's inner extent, or open.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/geometry.h"
+
+namespace korvane {
+
+// One parsed placement string, optionally tied to the child it positions.
+// It never changes after construction.
+//
+// A malformed placement string makes the constructor throw:
+// std::out_of_range for more than four tokens, std::invalid_argument for a
+// token that is neither "x" nor a decimal integer (with an optional final "%").
+class CompPos {
+public:
+    static constexpr int IN_PIXELS = 1;
+    static constexpr int IN_PERCENT = 2;
+    static constexpr int FLEXIBLE = 3;
+
+    // A placement without a component; it counts as 2 x 2 pixels.
+    explicit CompPos(const std::string& place);
+    // The component is not owned; it belongs to its container.
+    CompPos(const std::string& place, platform::Component* comp);
+    virtual ~CompPos() = default;
+
+    platform::Component* getComponent() const { return theComp; }
+
+    // The child's rectangle in the container's coordinates.
+    platform::Rectangle getPosition(platform::Insets in, platform::Dimension containerSize) const;
+    // The container size this placement needs for the child's minimum or
+    // preferred size, insets included. Problems are reported on std::cerr.
+    platform::Dimension getMin(platform::Insets in) const;
+    platform::Dimension getPreferred(platform::Insets in) const;
+
+    int typeAt(int edge) const { return typeLoc[edge]; }
+    int valueAt(int edge) const { return valueLoc[edge]; }
+
+protected:
+    // Inner extent one axis needs so that a child of extent s fits.
+    int getDimension(int s, int beginType, int beginValue, int endType, int endValue) const;
+    // First and last pixel (both inclusive) the child covers on one axis of
+    // inner extent a.
+    std::array<int, 2> getBeginEnd(int a, int s, int beginType, int beginValue, int endType,
+                                   int endValue) const;
+
+private:
+    platform::Dimension sizeFrom(platform::Dimension compSize) const;
+    platform::Dimension neededSize(platform::Insets in, platform::Dimension s) const;
+
+    platform::Component* theComp = nullptr;  // not owned
+    std::array<int, 4> valueLoc{0, 0, 0, 0};
+    std::array<int, 4> typeLoc{IN_PIXELS, IN_PIXELS, FLEXIBLE, FLEXIBLE};
+};
+
+// Places each child by its placement string, in the order the children were
+// added; a child added twice is placed by both entries, the later one winning.
+class PortionLayout : public platform::LayoutManager {
+public:
+    PortionLayout() = default;
+
+    // Throws as CompPos does; nothing is kept then.
+    void addLayoutComponent(const std::string& name, platform::Component* comp) override;
+    // Drops the first entry for comp, if any.
+    void removeLayoutComponent(platform::Component* comp) override;
+    platform::Dimension preferredLayoutSize(platform::Container* parent) override;
+    platform::Dimension minimumLayoutSize(platform::Container* parent) override;
+    void layoutContainer(platform::Container* parent) override;
+
+    const std::vector<CompPos>& entries() const { return positions; }
+
+private:
+    std::vector<CompPos> positions;
+};
+
+}  // namespace korvane
