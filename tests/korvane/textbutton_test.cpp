@@ -875,6 +875,32 @@ TEST_F(TextButtonGui, EnterAndSpaceShowThePressFor200MillisecondsAndFireOnce) {
     }
 }
 
+TEST_F(TextButtonGui, NoOtherEventIsHandledDuringTheKeyboardPress) {
+    TextButton* b = add("abc", {20, 30, 100, 30});
+    TextButton* other = add("xyz", {20, 65, 100, 30});
+    Recorder& r = recorder(b);
+    Recorder& o = recorder(other);
+    show();
+    b->requestFocus();
+    tk().flush();
+    r.log.clear();
+    clock->now = 10000;
+    clock->step = 10;
+    // Enter and a click elsewhere wait in the queue together; the click is
+    // handled only once the keyboard press has been released and has fired.
+    std::vector<std::string> order;
+    r.onAction = [&] { order.push_back("action of abc at " + std::to_string(clock->peek() >= 10200)); };
+    platform::Toolkit::invokeLater([&] { tk().keyPress(*frame, Event::ENTER, 0); });
+    platform::Toolkit::invokeLater([&] {
+        order.push_back("click on xyz");
+        click(other);
+    });
+    tk().flush();
+    clock->step = 0;
+    EXPECT_EQ(order, (std::vector<std::string>{"action of abc at 1", "click on xyz"}));
+    EXPECT_EQ(o.actions.size(), 1u);
+}
+
 TEST_F(TextButtonGui, KeyActivationWaitEndsEvenWhenTheClockStandsStill) {
     TextButton* b = add("abc", {20, 30, 100, 30});
     Recorder& r = recorder(b);
