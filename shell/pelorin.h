@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,14 @@ public:
     static constexpr int DETER_BACK_POS = 12;
     static constexpr int LITER_BACK_POS = 13;
     static constexpr int ABOUT_BACK_POS = 14;
+
+    // The files of the fixed pictures, by position, and of the windows' icon;
+    // names relative to where every picture of the lessons is read.
+    static constexpr std::array<const char*, NUM_FIXED_IMAGES> FIXED_IMAGE_FILES = {
+        "bigring.gif", "bigover.gif", "bigdown.gif", "littlering.gif", "littleover.gif",
+        "littledown.gif", "sharma2.gif", "retusem2.gif", "giza2.jpg", "vizier3.jpg",
+        "perfume.jpg", "hap2.jpg", "thut2.jpg", "abu3.jpg", "seat.jpg"};
+    static constexpr const char* ICON_FILE = "square2.gif";
 
     // The loading window while it exists, and the main window.
     static LoadFrame* loadFrame;

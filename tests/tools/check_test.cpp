@@ -1,0 +1,319 @@
+// pelorin-check run as a teacher runs it, on the lesson folders of
+// tests/data/lessons (see the README there). The JSON report is read back
+// with Python's json module, so a malformed report fails every JSON test.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kCheck = PELORIN_CHECK;
+const std::string kLessons = PELORIN_LESSONS;
+const std::string kPython = PELORIN_PYTHON;
+
+struct Outcome {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string tempPath(const char* stem) {
+    std::string pattern = "/tmp/pelorin-check-test-" + std::string(stem) + "-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) ::close(fd);
+    return pattern;
+}
+
+// Runs a shell command line; stdout and stderr are kept apart.
+Outcome shell(const std::string& command) {
+    Outcome r;
+    std::string errFile = tempPath("err");
+    std::FILE* p = ::popen((command + " 2>" + errFile).c_str(), "r");
+    if (p == nullptr) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    r.err = readFile(errFile);
+    std::remove(errFile.c_str());
+    return r;
+}
+
+Outcome check(const std::string& args) { return shell(kCheck + " " + args); }
+
+std::string lesson(const std::string& name) { return kLessons + "/" + name; }
+
+// Evaluates a Python expression over the parsed report (bound to d) and
+// returns what it prints, without the final line feed.
+std::string query(const std::string& json, const std::string& expr) {
+    std::string jsonFile = tempPath("json");
+    std::string script = tempPath("py");
+    std::ofstream(jsonFile, std::ios::binary) << json;
+    std::ofstream(script) << "import json, sys\n"
+                             "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                             "print("
+                          << expr << ")\n";
+    Outcome r = shell("PYTHONIOENCODING=utf-8 " + kPython + " " + script + " " + jsonFile);
+    std::remove(jsonFile.c_str());
+    std::remove(script.c_str());
+    EXPECT_EQ(r.status, 0) << "the report is not valid JSON, or the query failed: " << r.err;
+    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    return r.out;
+}
+
+TEST(PelorinCheckClean, NoWarningsExitZeroInBothForms) {
+    Outcome plain = check(lesson("clean"));
+    EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.out.find("Warnings:"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\nNo problems found.\n"), std::string::npos) << plain.out;
+
+    Outcome json = check("--json " + lesson("clean"));
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(query(json.out, "d['exit'], d['warnings'], d['glyphs']['count']"), "0 [] 3");
+    EXPECT_EQ(query(json.out, "sorted(d.keys())"),
+              "['drills', 'exit', 'folder', 'glyphs', 'introduction', 'summary', 'warnings']");
+
+    // Without a folder the working directory is the lesson folder.
+    Outcome here = shell("cd " + lesson("clean") + " && " + kCheck);
+    EXPECT_EQ(here.status, 0);
+    EXPECT_EQ(here.out.rfind("Lesson folder " + lesson("clean") + "\n", 0), 0u) << here.out;
+}
+
+TEST(PelorinCheckClean, GlyphPlacesComeFromThePicturesRealSizes) {
+    Outcome r = check("--json " + lesson("clean"));
+    EXPECT_EQ(query(r.out, "[(g['width'], g['height']) for g in d['glyphs']['list']]"),
+              "[(12, 8), (16, 10), (40, 50)]");
+
+    struct Case {
+        int drill;  // in the tutor's reading order: Determinants, Phonetics, Transliteration, Vocabulary
+        int word;
+        const char* placements;
+    };
+    const Case cases[] = {
+        // 12 x 8 at full height needs 112 of the 330 pixels, centred.
+        {3, 0, "33% 0% 66% 100%"},
+        // Two boxes side by side: 112 + 59 pixels; the second holds two glyphs one above the other.
+        {3, 1, "23% 0% 56% 100%|57% 0% 74% 49%|57% 49% 74% 98%"},
+        // A 40 x 50 picture filling its box, the documented example.
+        {3, 2, "40% 0% 58% 100%"},
+        {0, 0, "40% 0% 58% 100%"},
+        // 16 x 10 covering 80% of its box's width.
+        {2, 0, "31% 0% 67% 100%"},
+    };
+    for (const Case& c : cases) {
+        std::string entry = "d['drills'][" + std::to_string(c.drill) + "]['entries'][" + std::to_string(c.word) + "]";
+        EXPECT_EQ(query(r.out, "'|'.join(p['placement'] for p in " + entry + "['places'])"), c.placements) << entry;
+    }
+    // The plain report shows the same places beside each glyph of its box.
+    Outcome plain = check(lesson("clean"));
+    EXPECT_NE(plain.out.find("glyph 2 (\"glyphs/owl.jpg\") in the box at left 0, top 50, right 100, bottom 100; "
+                             "on screen 57% 49% 74% 98%"),
+              std::string::npos)
+        << plain.out;
+}
+
+TEST(PelorinCheckClean, EntriesAsTheTutorReadsThem) {
+    Outcome r = check("--json " + lesson("clean"));
+    const std::string owl = "d['drills'][3]['entries'][1]";
+    EXPECT_EQ(query(r.out, owl + "['definition'], " + owl + "['line'], " + owl + "['hints'], [b['line'] for b in " +
+                               owl + "['boxes']]"),
+              "owl 5 ['a bird', 'hunts at night'] [8, 9]");
+    // CR LF line ends stay out of the text; the Latin-1 byte 0xE9 is é.
+    const std::string cafe = "d['drills'][2]['entries'][0]";
+    EXPECT_EQ(query(r.out, cafe + "['definition'] == 'Caf\\u00e9', " + cafe + "['hints']"),
+              "True ['a Latin-1 letter']");
+    Outcome plain = check(lesson("clean"));
+    EXPECT_NE(plain.out.find("Word 1 (line 1): \"Caf\xC3\xA9\""), std::string::npos) << plain.out;
+}
+
+TEST(PelorinCheckClean, IntroductionPagesForTheGivenAreaAndFont) {
+    const std::string folder = lesson("clean");
+    Outcome byDefault = check("--json " + folder);
+    // The tutor's text label: 10% to 95% of the 450-pixel window, 12% to 86% of its 400 pixels.
+    EXPECT_EQ(query(byDefault.out, "d['introduction']['area'], d['introduction']['font']"),
+              "{'width': 382, 'height': 296} {'family': 'Dialog', 'style': 'bold', 'size': 12}");
+    const std::string whole = "aaaaaaaaaa  bbbbbbbbbb  cccccccccc\nThe second paragraph.";
+    EXPECT_EQ(query(byDefault.out, "'|'.join(d['introduction']['pages'])"), whole);
+
+    // An area of exactly 10 x 4 letters holds 30 characters: two of the
+    // 10-letter lines with their two spaces (22), but not the third (34).
+    Outcome big = check("--json --font-size 20 " + folder);
+    int letterWidth = std::stoi(query(big.out, "d['introduction']['letter']['width']"));
+    int letterHeight = std::stoi(query(big.out, "d['introduction']['letter']['height']"));
+    int smallHeight = std::stoi(query(byDefault.out, "d['introduction']['letter']['height']"));
+    EXPECT_GT(letterHeight, smallHeight) << "the font size option changes nothing";
+
+    struct Case {
+        std::string args;
+        std::string pages;
+    };
+    const Case cases[] = {
+        {"--width " + std::to_string(10 * letterWidth) + " --height " + std::to_string(4 * letterHeight) +
+             " --font-size 20",
+         "aaaaaaaaaa  bbbbbbbbbb|cccccccccc|The second paragraph."},
+        // Less than one line high: no room at all, so one stored line a page,
+        // and the paragraph break is covered but not shown.
+        {"--height 1", "aaaaaaaaaa|bbbbbbbbbb|cccccccccc|The second paragraph."},
+        {"--width 5000 --height 5000", whole},
+    };
+    for (const Case& c : cases) {
+        Outcome r = check("--json " + c.args + " " + folder);
+        EXPECT_EQ(r.status, 0) << c.args;
+        EXPECT_EQ(query(r.out, "'|'.join(d['introduction']['pages'])"), c.pages) << c.args;
+    }
+    Outcome plain = check("--height 1 " + folder);
+    EXPECT_NE(plain.out.find("4 pages for a text area of 382 x 1 pixels"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("  Page 4:\n    | The second paragraph.\n"), std::string::npos) << plain.out;
+}
+
+TEST(PelorinCheckFaults, EveryWarningNamesItsFileAndLine) {
+    struct Case {
+        const char* file;
+        int line;  // 0: the file as a whole
+        const char* says;
+    };
+    const Case cases[] = {
+        {"glyphs/glyphs.txt", 3, "\"glyphs/broken.gif\" of glyph 2 does not load: the file is not a GIF or JPEG"},
+        {"glyphs/glyphs.txt", 4, "not from the glyphs folder, so write \"glyphs/owl.jpg\""},
+        {"glyphs/glyphs.txt", 5, "\"glyphs/cut.jpg\" of glyph 4 does not load: the file is not a GIF or JPEG"},
+        {"glyphs/glyphs.txt", 6, "the line holds only blanks, which still count as a glyph"},
+        {"glyphs/glyphs.txt", 7, "there is \"glyphs/sun.gif\", but upper and lower case must match"},
+        {"seat.jpg", 0, "the About box's background, does not load: there is no such file"},
+        {"square2.gif", 0, "the window icon, does not load: the file is not a GIF or JPEG"},
+        {"introduction.txt", 2, "does not start with the letter L or B and a colon, so the tutor ignores it."},
+        {"introduction.txt", 3, "the text stops at the colon after \"Time\", so \" 10 years\" is left out"},
+        {"introduction.txt", 4, "this L line has no text after the letter"},
+        {"introduction.txt", 5, "a B line only makes a paragraph break; the text after the letter is ignored"},
+        {"introduction.txt", 6, "The letter L has a blank next to it"},
+        {"introduction.txt", 7, "The letter must come first on the line"},
+        {"introduction.txt", 9, "saved as UTF-8"},
+        {"determinants.txt", 0, "there is no file \"determinants.txt\" in the lesson folder"},
+        {"phonetics.txt", 0, "the file has no words (no W lines)"},
+        {"vocabulary.txt", 1, "this hint comes before the first word"},
+        {"vocabulary.txt", 2, "this box comes before the first word"},
+        {"vocabulary.txt", 3, "this line has no record letter (W, H or B between colons), so the tutor skips it."},
+        {"vocabulary.txt", 5, "this H line has no hint text"},
+        {"vocabulary.txt", 6, "the colons in this line make 2 separate hints for \"house\""},
+        {"vocabulary.txt", 7, "the last group of this line has only 1 of its five numbers"},
+        {"vocabulary.txt", 8, "glyph number 9 names no glyph (the glyph list has glyphs 1 to 6)"},
+        {"vocabulary.txt", 9, "the glyph number \" 1\" is not a plain whole number"},
+        {"vocabulary.txt", 10, "the right edge \"1OO\" of glyph 1 is not a plain whole number"},
+        {"vocabulary.txt", 11, "glyph 1 has no width in its box (left and right edge are both 30)"},
+        {"vocabulary.txt", 12, "this B line has no glyphs, so it makes an empty box for \"house\""},
+        {"vocabulary.txt", 13, "the colons in this line make 2 words (\"sun\", \"day\")"},
+        {"vocabulary.txt", 13, "the word \"sun\" has no glyphs"},
+        {"vocabulary.txt", 13, "the word \"day\" has no glyphs"},
+        {"vocabulary.txt", 14, "the text \"note\" before the record letter W is skipped"},
+        {"vocabulary.txt", 15, "glyph 3 of \"moon\" takes no room because its picture \"owl.jpg\" does not load"},
+        {"vocabulary.txt", 16, "the word \"empty\" has no glyphs"},
+        {"vocabulary.txt", 17, "this W line has no definition after the letter"},
+        {"vocabulary.txt", 18, "The field \" W \" has a blank next to its letter W"},
+        {"vocabulary.txt", 20, "reaches out of its box"},
+        {"vocabulary.txt", 21, "the right edge \"2147483648\" of glyph 1 is too large a number"},
+        {"vocabulary.txt", 22, "glyph 1 of \"wide\" comes out too small to show"},
+        {"vocabulary.txt", 24, "glyph 1 has its right edge (20) left of its left edge (50)"},
+        {"vocabulary.txt", 25, "glyph 1 has no height in its box (top and bottom edge are both 40)"},
+    };
+
+    // The JSON list holds exactly these warnings, in this order: sections in
+    // the report's order, lines in file order within a section.
+    Outcome json = check("--json " + lesson("faults"));
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(query(json.out, "d['exit']"), "1");
+    std::string listed = query(json.out,
+                               "'\\n'.join('%s|%s|%s' % (w['file'], w['line'] or 0, w['message']) "
+                               "for w in d['warnings'])");
+    std::vector<std::string> found;
+    std::istringstream lines(listed);
+    for (std::string l; std::getline(lines, l);) found.push_back(l);
+    ASSERT_EQ(found.size(), std::size(cases)) << listed;
+
+    // The plain report lists each under its file's section as file:line: message.
+    Outcome plain = check(lesson("faults"));
+    EXPECT_EQ(plain.status, 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string prefix = std::string(c.file) + "|" + std::to_string(c.line) + "|";
+        EXPECT_EQ(found[i].rfind(prefix, 0), 0u) << "expected " << prefix << " got " << found[i];
+        EXPECT_NE(found[i].find(c.says), std::string::npos) << found[i];
+
+        std::string where = "\n    " + std::string(c.file) + (c.line > 0 ? ":" + std::to_string(c.line) : "") + ": ";
+        bool shown = false;
+        for (std::size_t at = plain.out.find(where); at != std::string::npos && !shown;
+             at = plain.out.find(where, at + 1)) {
+            std::size_t end = plain.out.find('\n', at + 1);
+            shown = plain.out.substr(at, end - at).find(c.says) != std::string::npos;
+        }
+        EXPECT_TRUE(shown) << "plain report lacks " << where << c.says;
+    }
+    EXPECT_NE(plain.out.find("\n" + std::to_string(std::size(cases)) + " warnings in 7 files.\n"), std::string::npos)
+        << plain.out;
+}
+
+TEST(PelorinCheckFaults, WhatTheTutorStillMakesOfABrokenFolder) {
+    Outcome r = check("--json " + lesson("faults"));
+    // The empty line of the glyph list does not count; the line of blanks does.
+    EXPECT_EQ(query(r.out, "[(g['number'], g['line'], g['loaded']) for g in d['glyphs']['list']]"),
+              "[(1, 1, True), (2, 3, False), (3, 4, False), (4, 5, False), (5, 6, False), (6, 7, False)]");
+    // Words made by W:sun:day and note:W:moon; the bad boxes of "house" are
+    // kept empty or with the numbers as read.
+    EXPECT_EQ(query(r.out, "[e['definition'] for e in d['drills'][3]['entries']]"),
+              "['house', 'sun', 'day', 'moon', 'empty', 'wide', 'edges']");
+    EXPECT_EQ(query(r.out,
+                    "[[(g['glyph'], g['left'], g['right']) for g in b['glyphs']] for b in "
+                    "d['drills'][3]['entries'][0]['boxes']]"),
+              "[[(1, 0, 100)], [], [], [(1, 0, 0)], [(1, 30, 30)], []]");
+    EXPECT_EQ(query(r.out, "d['introduction']['pages']"), "['The first line  Time\\nCafÃ© saved as UTF-8']");
+    EXPECT_EQ(query(r.out, "d['drills'][0]['found'], d['drills'][0]['entries']"), "False []");
+}
+
+TEST(PelorinCheckUnreadable, ExitTwoWithAMessage) {
+    struct Case {
+        std::string args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {lesson("no-such-folder"), "there is no folder"},
+        {lesson("clean/vocabulary.txt"), "is a file, not a lesson folder"},
+        {lesson("notalesson"), "holds none of the lesson files"},
+        {"--bogus " + lesson("clean"), "unknown option --bogus"},
+        {"--width 0 " + lesson("clean"), "--width needs a whole number from 1 to 100000, not \"0\""},
+        {"--font-size", "--font-size needs a number"},
+        {lesson("clean") + " " + lesson("faults"), "only one lesson folder"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = check(c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+    }
+    Outcome json = check("--json " + lesson("no-such-folder"));
+    EXPECT_EQ(json.status, 2);
+    EXPECT_EQ(query(json.out, "d['exit'], 'there is no folder' in d['error']"), "2 True");
+}
+
+TEST(PelorinCheckUsage, VersionAndHelp) {
+    Outcome version = check("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "pelorin-check " PELORIN_VERSION "\n");
+    Outcome help = check("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: pelorin-check [--json]", 0), 0u) << help.out;
+}
+
+}  // namespace
