@@ -305,14 +305,7 @@ Dimension BackLabel::getPreferredSize() {
 }
 
 void BackLabel::paint(Graphics& g) {
-    if (!isShowing()) return;
-    Graphics* buffer = detail::bufferFor(*this, buffImage, theBuffer, buffWidth, buffHeight);
-    if (buffer == nullptr) return;
-    {
-        Graphics::StateSaver saved(*buffer);
-        paintComp(*buffer);
-    }
-    g.drawImage(buffImage, 0, 0, this);
+    detail::paintBuffered(*this, buffImage, theBuffer, buffWidth, buffHeight, g, [this](Graphics& b) { paintComp(b); });
 }
 
 bool BackLabel::handleEvent(Event& e) { return detail::rebroadcastFocus(focusSnoops, e); }

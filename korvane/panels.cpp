@@ -25,6 +25,7 @@ Point offsetWithin(Component* comp, Container* top) {
 
 namespace detail {
 
+namespace {
 Graphics* bufferFor(Component& comp, std::shared_ptr<Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
                     int& buffWidth, int& buffHeight) {
     Dimension d = comp.size();
@@ -37,6 +38,19 @@ Graphics* bufferFor(Component& comp, std::shared_ptr<Image>& buffImage, std::uni
         if (!theBuffer) buffImage.reset();
     }
     return theBuffer.get();
+}
+}  // namespace
+
+void paintBuffered(Component& comp, std::shared_ptr<Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
+                   int& buffWidth, int& buffHeight, Graphics& g, const std::function<void(Graphics&)>& paintComp) {
+    if (!comp.isShowing()) return;
+    Graphics* buffer = bufferFor(comp, buffImage, theBuffer, buffWidth, buffHeight);
+    if (buffer == nullptr) return;
+    {
+        Graphics::StateSaver saved(*buffer);
+        paintComp(*buffer);
+    }
+    g.drawImage(buffImage, 0, 0, &comp);
 }
 
 bool rebroadcastFocus(SnoopList<xFocusListener>& snoops, Event& e) {
@@ -89,14 +103,7 @@ void BackPanel::drawDecorations(Graphics& g) {
 }
 
 void BackPanel::paint(Graphics& g) {
-    if (!isShowing()) return;
-    Graphics* buffer = detail::bufferFor(*this, buffImage, theBuffer, buffWidth, buffHeight);
-    if (buffer == nullptr) return;
-    {
-        Graphics::StateSaver saved(*buffer);
-        paintComp(*buffer);
-    }
-    g.drawImage(buffImage, 0, 0, this);
+    detail::paintBuffered(*this, buffImage, theBuffer, buffWidth, buffHeight, g, [this](Graphics& b) { paintComp(b); });
 }
 
 bool BackPanel::handleEvent(Event& e) { return detail::rebroadcastFocus(focusSnoops, e); }
@@ -180,14 +187,7 @@ void BackImage::paintComp(Graphics& g) {
 }
 
 void BackImage::paint(Graphics& g) {
-    if (!isShowing()) return;
-    Graphics* buffer = detail::bufferFor(*this, buffImage, theBuffer, buffWidth, buffHeight);
-    if (buffer == nullptr) return;
-    {
-        Graphics::StateSaver saved(*buffer);
-        paintComp(*buffer);
-    }
-    g.drawImage(buffImage, 0, 0, this);
+    detail::paintBuffered(*this, buffImage, theBuffer, buffWidth, buffHeight, g, [this](Graphics& b) { paintComp(b); });
 }
 
 bool BackImage::handleEvent(Event& e) { return detail::rebroadcastFocus(focusSnoops, e); }

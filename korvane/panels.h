@@ -4,6 +4,7 @@
 // that shows one picture over the same background. Children look transparent
 // by painting their container's background again, shifted so that it lines
 // up with what the container shows around them (backPaint).
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -108,12 +109,12 @@ private:
 
 namespace detail {
 
-// The buffered painting that BackPanel, BackImage and BackLabel share. The
-// buffer is kept while the component's size stays the same, remade when it
-// changes, and dropped while either side is zero or less. Returns the
-// buffer's context, or null when there is none.
-Graphics* bufferFor(Component& comp, std::shared_ptr<platform::Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
-                    int& buffWidth, int& buffHeight);
+// The buffered painting that BackPanel, BackImage and BackLabel share: while
+// the component shows, paintComp draws into the buffer, which is then copied
+// onto g in one step. The buffer is kept while the component's size stays the
+// same, remade when it changes, and dropped while either side is zero or less.
+void paintBuffered(Component& comp, std::shared_ptr<platform::Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
+                   int& buffWidth, int& buffHeight, Graphics& g, const std::function<void(Graphics&)>& paintComp);
 
 // Hands a focus event to the listeners; true for focus events (handled even
 // without listeners), false for every other event so that it reaches the parent.
