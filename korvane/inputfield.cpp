@@ -448,14 +448,7 @@ void InputField::mouseEvent(Event& e) {
         downPos = mousePos = pointToPos({e.x, e.y});
         if (e.when - focusTime > focusSkip) {
             auto g = textGraphics();
-            drawCaret(g.get(), false);
-            if (e.shiftDown()) {
-                switchSelection(g.get(), std::min(caretPos, downPos), std::max(caretPos, downPos) - 1);
-            } else {
-                deselectAll(g.get());
-            }
-            caretPos = downPos;
-            drawCaret(g.get(), true);
+            moveCaretTo(g.get(), downPos, e.shiftDown());
         }
     } else if (e.id == Event::MOUSE_UP) {
         auto g = textGraphics();
@@ -559,15 +552,19 @@ bool InputField::isMove(Event& e) {
         }
         return true;
     }
-    drawCaret(g.get(), false);
-    if (e.shiftDown()) {
-        switchSelection(g.get(), std::min(caretPos, to), std::max(caretPos, to) - 1);
+    moveCaretTo(g.get(), to, e.shiftDown());
+    return true;
+}
+
+void InputField::moveCaretTo(Graphics* g, int to, bool extend) {
+    drawCaret(g, false);
+    if (extend) {
+        switchSelection(g, std::min(caretPos, to), std::max(caretPos, to) - 1);
     } else {
-        deselectAll(g.get());
+        deselectAll(g);
     }
     caretPos = to;
-    drawCaret(g.get(), true);
-    return true;
+    drawCaret(g, true);
 }
 
 bool InputField::isDelete(Event& e) {

@@ -124,6 +124,9 @@ private:
     void selectChars(platform::Graphics* g, int first, int last, bool select);
     void switchSelection(platform::Graphics* g, int first, int last);
     void deselectAll(platform::Graphics* g);
+    // Moves the caret; with extend the cells passed over switch their
+    // selection, otherwise the selection is cleared.
+    void moveCaretTo(platform::Graphics* g, int to, bool extend);
     int getNumSelected() const;
     int getFirstSelected() const;
     int getLastSelected() const;

@@ -17,7 +17,7 @@
 
 #include "korvane/layout.h"
 #include "platform/font.h"
-#include "tools/check_inspect.h"
+#include "tools/check_review.h"
 #include "tools/check_output.h"
 
 #ifndef PELORIN_VERSION

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "tools/check_inspect.h"
+#include "tools/check_review.h"
 
 namespace check {
 

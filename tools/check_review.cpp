@@ -1,4 +1,4 @@
-#include "tools/check_inspect.h"
+#include "tools/check_review.h"
 
 #include <algorithm>
 #include <cctype>
