@@ -15,9 +15,10 @@ read -r ox oy <<<"$(e2e_window_origin "$win")"
 
 # The first frame: panel faces, the ankh (dark ink, scaled) over the stretched
 # backdrop, and the backdrop showing through the ankh's transparent corners.
+# The pictures load in the background: wait until the ankh has arrived.
+e2e_wait_pixel $((ox + 140)) $((oy + 242)) 80 50 20 8 50 "scaled ankh" >/dev/null
 shot=$(e2e_wait_pixel $((ox + 25)) $((oy + 25)) 240 230 200 0 50 "pointer panel face")
 e2e_expect_pixel "$shot" $((ox + 235)) $((oy + 25)) 200 220 240 0 "key panel face"
-e2e_expect_pixel "$shot" $((ox + 140)) $((oy + 242)) 80 50 20 8 "scaled ankh"
 read -r br bg bb <<<"$(e2e_pixel "$shot" $((ox + 95)) $((oy + 185)))"
 [ "$br" -gt 150 ] && [ "$bg" -gt 120 ] && [ "$bb" -gt 80 ] || e2e_fail "backdrop behind the ankh's transparent corner is ($br $bg $bb)"
 colours=$(e2e_colours_in "$shot" $((ox + 22)) $((oy + 95)) 300 20)
