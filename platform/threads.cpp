@@ -16,6 +16,7 @@ struct Thread::State {
     std::condition_variable signal;
     bool started = false;
     bool interrupted = false;
+    bool woken = false;
     bool finished = false;
 };
 
@@ -66,6 +67,14 @@ void Thread::interrupt() {
     state_->signal.notify_all();
 }
 
+void Thread::wakeUp() {
+    {
+        std::lock_guard<std::mutex> guard(state_->lock);
+        state_->woken = true;
+    }
+    state_->signal.notify_all();
+}
+
 bool Thread::isAlive() const {
     std::lock_guard<std::mutex> guard(state_->lock);
     return state_->started && !state_->finished;
@@ -89,6 +98,30 @@ bool Thread::sleep(std::int64_t millis) {
     // Like the classic runtime, an interruption is used up by the sleep it ends.
     s.interrupted = false;
     return !interrupted;
+}
+
+bool Thread::sleepUntil(std::int64_t millis, const std::function<bool()>& ready) {
+    if (millis < 0) millis = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+    if (currentState == nullptr) {
+        // Nobody can wake a thread the platform did not start; it just polls.
+        while (!ready() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    State& s = **currentState;
+    while (true) {
+        // ready() runs without the lock: it may take locks of its own.
+        if (ready()) return true;
+        std::unique_lock<std::mutex> guard(s.lock);
+        if (!s.signal.wait_until(guard, deadline, [&s] { return s.interrupted || s.woken; })) return true;
+        s.woken = false;
+        if (s.interrupted) {
+            s.interrupted = false;
+            return false;
+        }
+    }
 }
 
 // --- time ---------------------------------------------------------------------

@@ -36,6 +36,13 @@ public:
 
     // Sleeps the calling thread; false when the sleep was interrupted.
     static bool sleep(std::int64_t millis);
+    // Sleeps like sleep(), but ends early once ready() holds. ready() is asked
+    // whenever another thread calls wakeUp() on the sleeper, so a thread that
+    // waits for something can hear of it at once rather than at its next
+    // poll. Ending early this way is not an interruption.
+    static bool sleepUntil(std::int64_t millis, const std::function<bool()>& ready);
+    // Lets this thread's sleepUntil look at its condition again.
+    void wakeUp();
 
     struct State;  // shared by the object and its running thread
 

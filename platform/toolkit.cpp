@@ -277,6 +277,7 @@ void Toolkit::present(Window& w, const Rectangle& area) {
     if (r.isEmpty()) return;
     if (backend_) {
         backend_->present(w, r);
+        if (presentHook_) presentHook_(w, *w.surface_);
         return;
     }
     Surface& screen = screens_[&w];

@@ -78,7 +78,8 @@ public:
 
     // What is on the screen of a headless window (what was last presented).
     const Surface* screenPixels(const Window& w) const;
-    // Called after every present of a headless window (tests watch frames).
+    // Called after every present of a window with what the screen now shows
+    // of it (tests watch frames; the tutor tells when it is up).
     void setPresentHook(std::function<void(const Window&, const Surface&)> hook);
     static bool isActionKey(int key);
 

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "korvane/loadimage.h"
 #include "lesson/introtext.h"
 #include "lesson/vocabwords.h"
 #include "platform/applet.h"
+#include "screens/imagepositions.h"
 
 namespace korvane {
 class TextButton;
@@ -20,34 +21,17 @@ class TutorFrame;
 // the static members are used. The loading thread writes the registry before
 // the main window exists; afterwards it is only read, except for the two
 // window references.
-class Pelorin : public platform::Applet {
+class Pelorin : public platform::Applet, public ImagePositions {
 public:
-    // Positions of the fixed pictures after the glyphs in theImages: the
-    // picture at position p is theImages[numGlyphs + p].
-    static constexpr int NUM_FIXED_IMAGES = 15;
-    static constexpr int BIG_RING_POS = 0;
-    static constexpr int BIG_OVER_POS = 1;
-    static constexpr int BIG_DOWN_POS = 2;
-    static constexpr int LITTLE_RING_POS = 3;
-    static constexpr int LITTLE_OVER_POS = 4;
-    static constexpr int LITTLE_DOWN_POS = 5;
-    static constexpr int TOP_ABOUT_POS = 6;
-    static constexpr int BOTTOM_ABOUT_POS = 7;
-    static constexpr int MAIN_BACK_POS = 8;
-    static constexpr int INTRO_BACK_POS = 9;
-    static constexpr int VOCAB_BACK_POS = 10;
-    static constexpr int PHON_BACK_POS = 11;
-    static constexpr int DETER_BACK_POS = 12;
-    static constexpr int LITER_BACK_POS = 13;
-    static constexpr int ABOUT_BACK_POS = 14;
-
-    // The files of the fixed pictures, by position, and of the windows' icon;
-    // names relative to where every picture of the lessons is read.
-    static constexpr std::array<const char*, NUM_FIXED_IMAGES> FIXED_IMAGE_FILES = {
-        "bigring.gif", "bigover.gif", "bigdown.gif", "littlering.gif", "littleover.gif",
-        "littledown.gif", "sharma2.gif", "retusem2.gif", "giza2.jpg", "vizier3.jpg",
-        "perfume.jpg", "hap2.jpg", "thut2.jpg", "abu3.jpg", "seat.jpg"};
-    static constexpr const char* ICON_FILE = "square2.gif";
+    // Stand-alone start: opens the loading window, whose thread loads the
+    // lessons and then calls startTutor. The arguments are ignored.
+    static void main(const std::vector<std::string>& args);
+    // Opens the main window once everything is loaded and hides the loading
+    // window. Called by the loading thread; the window is built on the event thread.
+    static void startTutor();
+    // Destroys the windows and empties the registry, once loading has
+    // finished; for tests, which start the tutor many times in one process.
+    static void closeAll();
 
     // The loading window while it exists, and the main window.
     static LoadFrame* loadFrame;

@@ -1,0 +1,124 @@
+#include "screens/mainpanel.h"
+
+#include <memory>
+#include <string>
+
+#include "korvane/label.h"
+#include "korvane/layout.h"
+#include "platform/font.h"
+#include "platform/toolkit.h"
+#include "screens/aboutdialog.h"
+#include "screens/imagepositions.h"
+#include "screens/screenbutton.h"
+
+using korvane::BackLabel;
+using korvane::TextButton;
+
+namespace {
+constexpr const char* kRunningText = "Pelorin is Running";
+}
+
+MainPanel::MainPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
+    const auto back = tutor->fixedImage(ImagePositions::MAIN_BACK_POS);
+    setLayout(std::make_unique<korvane::PortionLayout>());
+    setBackground(platform::Color(183, 172, 174));
+    setBackImage(back, nullptr, IMAGE_STRETCH);
+
+    auto title = std::make_unique<BackLabel>("Pelorin", BackLabel::CENTER);
+    title->setBackImage(back, this, IMAGE_STRETCH);
+    title->setFont(platform::Font("Dialog", platform::Font::BOLD, 16));
+    title->setForeground(tutor->activeColor);
+    BackLabel* titleLabel = add("15% 5% 85%", std::move(title));
+
+    auto tips = std::make_unique<BackLabel>("Have Fun with Learning and Practicing Hieroglyphics", BackLabel::CENTER);
+    tips->setNumLines(2);
+    tips->setFont(platform::Font("Dialog", platform::Font::BOLD, 12));
+    tips->setForeground(tutor->activeColor);
+    tips->setBackImage(back, this, IMAGE_STRETCH);
+    BackLabel* tipsLabel = add("10% 12% 90%", std::move(tips));
+
+    auto addButton = [&](const char* text, const char* place) {
+        return add(place, makeScreenButton(text, *tutor, back, this));
+    };
+    aboutButton = addButton("About", "8% 88% 24% 96%");
+    closeButton = addButton("Exit", "76% 88% 92% 96%");
+    introButton = addButton("Introduction", "35% 30% 65% 39%");
+    deterButton = addButton("Determinants", "57% 47% 87% 56%");
+    phonButton = addButton("Phonetics", "13% 47% 43% 56%");
+    vocabButton = addButton("Vocabulary", "57% 64% 87% 73%");
+    literButton = addButton("Transliterate", "13% 64% 43% 73%");
+
+    for (TextButton* big : {introButton, deterButton, phonButton, vocabButton, literButton}) {
+        addRingImages(*big, *tutor, RingSize::Big);
+        alignRing(*big, RingSize::Big);
+    }
+    for (TextButton* little : {aboutButton, closeButton}) {
+        addRingImages(*little, *tutor, RingSize::Little);
+        alignRing(*little, RingSize::Little);
+    }
+
+    const struct {
+        TextButton* button;
+        const char* tip;
+    } tipsInOrder[] = {
+        {introButton, "Introduction: Describes the Basics of Hieroglyphics and How to Use this Tutor"},
+        {vocabButton, "Vocabulary: Tests one's Ability to Translate Hieroglyphic Words"},
+        {literButton, "Transliterate: Tests one's Ability to Transliterate Hieroglyphs"},
+        {phonButton, "Phonetics: Tests one's Knowledge of the Phonetic Glyphs"},
+        {deterButton, "Determinants: Tests one's Knowledge of Determinative Glyphs"},
+        {aboutButton, "About: Provides Information about this Tutor Program"},
+        {closeButton, "Exit: Closes this Tutor Program"},
+    };
+    for (const auto& t : tipsInOrder) tipsLabel->addTipSource(t.button, BackLabel::TIP_ON_LIVE_ENTER, t.tip, tutor->overColor);
+    for (const auto& t : tipsInOrder) t.button->addxActionListener(this);
+
+    if (tutor->statusButton() != nullptr) closeButton->addPaintListener(this);
+
+    korvane::FocusManage& focuser = *tutor->theFocuser;
+    focuser.addTarget(this, 0);
+    focuser.addTarget(titleLabel, 0);
+    focuser.addTarget(tipsLabel, 0);
+    for (TextButton* b : {introButton, phonButton, deterButton, vocabButton, literButton, aboutButton, closeButton}) {
+        focuser.addTarget(b, ++*order);
+    }
+    focuser.takesEscape(closeButton, true);
+}
+
+void MainPanel::actionPerformed(platform::Event& e) {
+    if (e.target == closeButton) {
+        theTutor->shutDown();
+    } else if (e.target == aboutButton) {
+        // Modal: show() returns once the dialog has closed, and the dialog is gone with it.
+        AboutDialog about(theTutor);
+        about.show();
+    } else if (e.target == introButton) {
+        theTutor->showPanel(TutorWindow::INTRO_PANEL);
+    } else if (e.target == deterButton) {
+        theTutor->showPanel(TutorWindow::DETER_PANEL);
+    } else if (e.target == phonButton) {
+        theTutor->showPanel(TutorWindow::PHON_PANEL);
+    } else if (e.target == vocabButton) {
+        theTutor->showPanel(TutorWindow::VOCAB_PANEL);
+    } else if (e.target == literButton) {
+        theTutor->showPanel(TutorWindow::LITER_PANEL);
+    }
+}
+
+void MainPanel::paintComp(korvane::PaintEvent& e) {
+    TextButton* status = theTutor->statusButton();
+    if (e.target != closeButton || status == nullptr || status->getText() == kRunningText) return;
+    // The thread object may go while its thread runs; the panel lives as long as the window.
+    platform::Thread(this).start();
+}
+
+void MainPanel::run() {
+    // Every change to the status button and the window belongs on the event thread.
+    platform::Toolkit::invokeAndWait([this] {
+        TextButton* status = theTutor->statusButton();
+        if (status == nullptr || status->isActive()) return;
+        status->setText(kRunningText);
+        status->setActive(true);
+        theTutor->toFront();
+        theTutor->requestFocusWindow();
+    });
+}

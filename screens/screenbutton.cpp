@@ -1,0 +1,43 @@
+#include "screens/screenbutton.h"
+
+#include "korvane/panels.h"
+#include "platform/font.h"
+#include "screens/imagepositions.h"
+
+using korvane::TextButton;
+
+std::unique_ptr<TextButton> makeScreenButton(const std::string& text, const TutorWindow& tutor,
+                                             std::shared_ptr<korvane::LoadImage> back, platform::Container* top,
+                                             bool keysPress) {
+    auto button = std::make_unique<TextButton>(text);
+    button->setFont(platform::Font("Dialog", platform::Font::BOLD, 14));
+    button->setSpacing(0, 0);
+    button->setDepression(0, 0);
+    button->setBorderWidth(0);
+    button->setDrawFocusRing(TextButton::FOCUS_RING_NONE);
+    button->setDrawDefRing(false);
+    button->setBackImage(std::move(back), top, korvane::BackPanel::IMAGE_STRETCH);
+    button->addTextColor(TextButton::STATE_UP, tutor.activeColor);
+    button->addTextColor(TextButton::STATE_OVER_UP, tutor.overColor);
+    button->addTextColor(TextButton::STATE_DOWN, tutor.downColor);
+    if (!keysPress) {
+        button->actOnEnter(false);
+        button->actOnSpace(false);
+    }
+    return button;
+}
+
+void addRingImages(TextButton& button, const TutorWindow& tutor, RingSize size) {
+    const bool big = size == RingSize::Big;
+    button.addImage(TextButton::STATE_UP,
+                    tutor.fixedImage(big ? ImagePositions::BIG_RING_POS : ImagePositions::LITTLE_RING_POS));
+    button.addImage(TextButton::STATE_OVER_UP,
+                    tutor.fixedImage(big ? ImagePositions::BIG_OVER_POS : ImagePositions::LITTLE_OVER_POS));
+    button.addImage(TextButton::STATE_DOWN,
+                    tutor.fixedImage(big ? ImagePositions::BIG_DOWN_POS : ImagePositions::LITTLE_DOWN_POS));
+}
+
+void alignRing(TextButton& button, RingSize size) {
+    const platform::Dimension ring = size == RingSize::Big ? platform::Dimension{138, 43} : platform::Dimension{71, 32};
+    button.setImageAlign(TextButton::ALIGN_CENTER | TextButton::ALIGN_STRETCH, ring);
+}

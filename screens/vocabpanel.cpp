@@ -1,0 +1,201 @@
+#include "screens/vocabpanel.h"
+
+#include <utility>
+
+#include "korvane/layout.h"
+#include "platform/font.h"
+#include "platform/toolkit.h"
+#include "screens/screenbutton.h"
+
+using korvane::BackImage;
+using korvane::BackLabel;
+using korvane::TextButton;
+
+namespace {
+
+constexpr std::int64_t kResponseMillis = 1300;
+const platform::Color kCorrectColor(0, 140, 80);
+const platform::Color kWrongColor(200, 0, 0);
+
+// "40% 0% 58% 100%" for the place (40, 0, 18, 100).
+std::string placementOf(const platform::Rectangle& place) {
+    return std::to_string(place.x) + "% " + std::to_string(place.y) + "% " + std::to_string(place.x + place.width) +
+           "% " + std::to_string(place.y + place.height) + "%";
+}
+
+}  // namespace
+
+VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
+                       std::shared_ptr<korvane::LoadImage> background, const std::string& instruction,
+                       const std::string& title, int* order)
+    : instructText(instruction), theTutor(tutor), panelImage(std::move(background)), wordSource(std::move(words)) {
+    setLayout(std::make_unique<korvane::PortionLayout>());
+    setBackground(platform::Color(183, 172, 174));
+    setBackImage(panelImage, nullptr, IMAGE_STRETCH);
+
+    auto glyphs = std::make_unique<korvane::BackPanel>();
+    glyphs->setBackImage(panelImage, this, IMAGE_STRETCH);
+    glyphs->setLayout(std::make_unique<korvane::PortionLayout>());
+    glyphPanel = add("2% 23% 98% 49%", std::move(glyphs));
+
+    auto makeLabel = [&](const std::string& text, int align, int points) {
+        auto label = std::make_unique<BackLabel>(text, align);
+        label->setBackImage(panelImage, this, IMAGE_STRETCH);
+        label->setFont(platform::Font("Dialog", platform::Font::BOLD, points));
+        return label;
+    };
+    auto titleLabel = makeLabel(title, BackLabel::CENTER, 16);
+    titleLabel->setForeground(tutor->activeColor);
+    BackLabel* titleRef = add("15% 3% 85%", std::move(titleLabel));
+
+    auto instructionLabel = makeLabel(instruction, BackLabel::CENTER, 12);
+    instructionLabel->setNumLines(2);
+    instructionLabel->setForeground(tutor->activeColor);
+    descriptText = add("10% 10% 90%", std::move(instructionLabel));
+
+    auto response = makeLabel("", BackLabel::CENTER | BackLabel::VCENTER, 12);
+    response->setForeground(kWrongColor);
+    responseText = add("10% 49% 90% 59%", std::move(response));
+
+    skipButton = add("30% 88% 47% 96%", makeScreenButton("Skip", *tutor, panelImage, this));
+    hintButton = add("53% 88% 70% 96%", makeScreenButton("Hint 1", *tutor, panelImage, this));
+    mainButton = add("7% 88% 24% 96%", makeScreenButton("Main", *tutor, panelImage, this));
+    closeButton = add("76% 88% 93% 96%", makeScreenButton("Exit", *tutor, panelImage, this));
+
+    const char* choicePlaces[MAX_CHOICES] = {"7% 61% 47% 69%", "53% 61% 93% 69%", "7% 71% 47% 79%",
+                                             "53% 71% 93% 79%"};
+    std::array<std::unique_ptr<TextButton>, MAX_CHOICES> choices;
+    for (auto& choice : choices) choice = makeScreenButton("", *tutor, panelImage, this);
+    for (int k = 0; k < MAX_CHOICES; ++k) choiceButtons[std::size_t(k)] = add(choicePlaces[k], std::move(choices[std::size_t(k)]));
+
+    korvane::FocusManage& focuser = *tutor->theFocuser;
+    for (TextButton* choice : choiceButtons) {
+        addRingImages(*choice, *tutor, RingSize::Big);
+        alignRing(*choice, RingSize::Big);
+        choice->addxActionListener(this);
+        focuser.addTarget(choice, ++*order);
+    }
+    for (TextButton* b : {hintButton, skipButton, mainButton, closeButton}) {
+        addRingImages(*b, *tutor, RingSize::Little);
+        alignRing(*b, RingSize::Little);
+    }
+    for (TextButton* b : {hintButton, skipButton, mainButton, closeButton}) b->addxActionListener(this);
+
+    focuser.addTarget(this, 0);
+    focuser.addTarget(titleRef, 0);
+    focuser.addTarget(descriptText, 0);
+    focuser.addTarget(responseText, 0);
+    for (TextButton* b : {mainButton, skipButton, hintButton, closeButton}) focuser.addTarget(b, ++*order);
+    focuser.takesEscape(closeButton, true);
+
+    wordImages.clear();
+    displayNewWord();
+}
+
+void VocabPanel::displayNewWord() {
+    korvane::FocusManage& focuser = *theTutor->theFocuser;
+    for (BackImage* canvas : wordImages) {
+        canvas->hide();
+        std::unique_ptr<Component> owned = glyphPanel->remove(canvas);
+        focuser.removeTarget(canvas);
+    }
+    wordImages.clear();
+
+    displayedWord = wordSource->getNewWord();
+    if (displayedWord == 0) {
+        if (hintButton->isVisible()) hintButton->hide();
+        return;
+    }
+
+    const ImageTable& images = theTutor->images();
+    const auto glyphs = wordSource->fetchImages(displayedWord, images);
+    const auto places = wordSource->fetchPlaces(displayedWord, images);
+    for (std::size_t i = 0; i < glyphs.size() && i < places.size(); ++i) {
+        auto canvas = std::make_unique<BackImage>(glyphs[i]);
+        canvas->setBackImage(panelImage, this, IMAGE_STRETCH);
+        BackImage* shown = glyphPanel->add(placementOf(places[i]), std::move(canvas));
+        focuser.addTarget(shown, 0);
+        wordImages.push_back(shown);
+    }
+    glyphPanel->layout();
+
+    const std::vector<std::string> choices = wordSource->getChoices(displayedWord, MAX_CHOICES);
+    for (std::size_t k = 0; k < choiceButtons.size() && k < choices.size(); ++k) choiceButtons[k]->setText(choices[k]);
+
+    numHints = wordSource->getNumHints(displayedWord);
+    if (displayedHint > 0) {
+        descriptText->setText(instructText);
+        displayedHint = 0;
+    }
+    if (numHints == 0) {
+        if (hintButton->isVisible()) hintButton->hide();
+    } else {
+        if (!hintButton->isVisible()) hintButton->show();
+        hintButton->setText("Hint 1");
+    }
+}
+
+void VocabPanel::actionPerformed(platform::Event& e) {
+    if (e.target == closeButton) {
+        theTutor->shutDown();
+    } else if (e.target == mainButton) {
+        theTutor->showPanel(TutorWindow::MAIN_PANEL);
+    } else if (e.target == skipButton) {
+        displayNewWord();
+    } else if (e.target == hintButton) {
+        showNextHint();
+    } else {
+        for (TextButton* choice : choiceButtons) {
+            if (e.target == choice) checkAnswer(choice);
+        }
+    }
+}
+
+void VocabPanel::showNextHint() {
+    int h = displayedHint + 1;
+    if (h > numHints) h = 1;
+    descriptText->setText("Hint " + std::to_string(h) + ": " + wordSource->getHint(displayedWord, h - 1).value_or(""));
+    displayedHint = h;
+    int next = h + 1;
+    if (next > numHints) next = 1;
+    if (next != h) hintButton->setText("Hint " + std::to_string(next));
+}
+
+void VocabPanel::checkAnswer(TextButton* button) {
+    if (responseThread) return;
+    theResponse = button->getText();
+    responseThread = std::make_unique<platform::Thread>([this, alive = link()] { respond(alive); });
+    responseThread->start();
+}
+
+void VocabPanel::run() { respond(link()); }
+
+void VocabPanel::respond(const std::shared_ptr<platform::ImageObserver::Link>& alive) {
+    // Only the pause happens on this thread. Judging the answer and every
+    // change of the screen run on the event thread, in turn with the
+    // learner's own presses.
+    bool correct = false;
+    bool gone = false;
+    platform::Toolkit::invokeAndWait([&] {
+        if (alive->target == nullptr) {
+            gone = true;
+            return;
+        }
+        const std::optional<std::string> definition = wordSource->getDefinition(displayedWord);
+        const std::string answer = theResponse.value_or("");
+        correct = theResponse.has_value() && definition.has_value() && answer == *definition;
+        responseText->setForeground(correct ? kCorrectColor : kWrongColor);
+        responseText->setText("\"" + answer + "\"" +
+                              (correct ? " is correct.  Loading next word..." : " is incorrect.  Try again."));
+    });
+    if (gone) return;
+    platform::Thread::sleep(kResponseMillis);
+    platform::Toolkit::invokeAndWait([&] {
+        if (alive->target == nullptr) return;
+        responseText->setText("");
+        if (correct) displayNewWord();
+        theResponse.reset();
+        // The thread that runs this may outlive its object.
+        responseThread.reset();
+    });
+}

@@ -1,0 +1,137 @@
+#include "shell/loadframe.h"
+
+#include "korvane/layout.h"
+#include "platform/applet.h"
+#include "platform/font.h"
+#include "platform/toolkit.h"
+#include "shell/pelorin.h"
+
+namespace {
+constexpr std::int64_t kPollMillis = 50;
+constexpr const char* kGlyphList = "glyphs/glyphs.txt";
+}  // namespace
+
+LoadFrame::LoadFrame(const std::string& title, ProgressListener onProgress)
+    : platform::Frame(title), progressListener(std::move(onProgress)) {
+    const platform::Color ground(202, 178, 154);
+    setLayout(std::make_unique<korvane::PortionLayout>());
+    setBackground(ground);
+    reshape(200, 150, 300, 120);
+
+    auto text = std::make_unique<korvane::BackLabel>("Loading Images...",
+                                                     korvane::BackLabel::CENTER | korvane::BackLabel::VCENTER);
+    text->setFont(platform::Font("Dialog", platform::Font::BOLD, 14));
+    text->setForeground(platform::Color(68, 44, 20));
+    text->setBackground(ground);
+    loadingText = add("0% 0% 100% 100%", std::move(text));
+
+    loadThread = std::make_unique<platform::Thread>(this);
+    loadThread->start();
+}
+
+LoadFrame::~LoadFrame() {
+    // The loading thread uses this window until it has opened the main window.
+    if (loadThread) loadThread->join();
+}
+
+bool LoadFrame::handleEvent(platform::Event&) { return true; }
+
+bool LoadFrame::imageUpdate(platform::Image& img, int infoflags, int x, int y, int width, int height) {
+    if (loadThread) loadThread->wakeUp();
+    return platform::Frame::imageUpdate(img, infoflags, x, y, width, height);
+}
+
+void LoadFrame::setText(const std::string& text) {
+    platform::Toolkit::invokeLater([this, text] {
+        loadingText->setText(text);
+        if (progressListener) progressListener(text);
+    });
+}
+
+void LoadFrame::waitForImage(korvane::LoadImage& image) {
+    // The pause ends early when the picture arrives (imageUpdate wakes this
+    // thread), so a pack of a few hundred small pictures takes well under a
+    // second rather than 50 ms a picture. A picture that cannot be read will
+    // never be complete: its failure ends the wait and the tutor goes on with
+    // a picture that draws nothing.
+    while (!image.isLoaded(this) && !image.hasFailed()) {
+        auto settled = [&image] { return image.hasFailed() || image.isLoaded(nullptr); };
+        if (!platform::Thread::sleepUntil(kPollMillis, settled)) setText("Thread interrupted!?");
+    }
+}
+
+std::optional<std::string> LoadFrame::getImageName(int index) const {
+    const int numGlyphs = Pelorin::numGlyphs;
+    if (index < 0) return std::nullopt;
+    if (index < numGlyphs) {
+        if (!glyphNames || std::size_t(index) >= glyphNames->size()) return std::nullopt;
+        return (*glyphNames)[std::size_t(index)];
+    }
+    const int position = index - numGlyphs;
+    if (position < Pelorin::NUM_FIXED_IMAGES) return Pelorin::FIXED_IMAGE_FILES[std::size_t(position)];
+    return std::nullopt;
+}
+
+std::vector<std::string> LoadFrame::readGlyphNames(platform::LineReader& reader) {
+    std::vector<std::string> names;
+    try {
+        std::string line;
+        while (reader.readLine(line)) {
+            // Blank lines do not count; a line of spaces is a name like any other.
+            if (!line.empty()) names.push_back(line);
+        }
+    } catch (const std::exception&) {
+        // A failure while reading ends the list; the names read so far stay.
+    }
+    return names;
+}
+
+std::vector<std::string> LoadFrame::fetchGlyphNames() {
+    std::optional<platform::LineReader> reader = platform::openContentText(Pelorin::thisApplet, kGlyphList);
+    if (!reader) return {};
+    return readGlyphNames(*reader);
+}
+
+void LoadFrame::run() {
+    const platform::Applet* host = Pelorin::thisApplet;
+    auto loadImage = [host](const std::string& name) {
+        return host != nullptr ? std::make_shared<korvane::LoadImage>(host, name)
+                               : std::make_shared<korvane::LoadImage>(name);
+    };
+
+    setText("Loading Icon Image");
+    Pelorin::iconImage = loadImage(Pelorin::ICON_FILE);
+    waitForImage(*Pelorin::iconImage);
+    platform::Toolkit::invokeLater([this, icon = Pelorin::iconImage->getImage()] { setIconImage(icon); });
+
+    glyphNames = fetchGlyphNames();
+    Pelorin::numGlyphs = int(glyphNames->size());
+    const int total = Pelorin::numGlyphs + Pelorin::NUM_FIXED_IMAGES;
+    Pelorin::theImages.assign(std::size_t(total), nullptr);
+    for (int i = 0; i < total; ++i) {
+        setText("Loading Image " + std::to_string(i + 1) + " of " + std::to_string(total));
+        auto image = loadImage(getImageName(i).value_or(""));
+        Pelorin::theImages[std::size_t(i)] = image;
+        waitForImage(*image);
+    }
+    glyphNames.reset();
+
+    setText("Loading Introduction");
+    Pelorin::theIntroduction = std::make_shared<IntroText>("introduction.txt", host);
+    const struct {
+        const char* text;
+        std::shared_ptr<VocabWords>& store;
+        const char* file;
+    } drills[] = {
+        {"Loading Determinants", Pelorin::theDeterminants, "determinants.txt"},
+        {"Loading Phonetics", Pelorin::thePhonetics, "phonetics.txt"},
+        {"Loading Transliterations", Pelorin::theTransliterate, "transliterate.txt"},
+        {"Loading Vocabulary", Pelorin::theVocabulary, "vocabulary.txt"},
+    };
+    for (const auto& d : drills) {
+        setText(d.text);
+        d.store = std::make_shared<VocabWords>(d.file, Pelorin::numGlyphs, host);
+    }
+
+    Pelorin::startTutor();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "korvane/events.h"
+#include "korvane/panels.h"
+#include "screens/intropanel.h"
+#include "screens/mainpanel.h"
+#include "screens/tutorwindow.h"
+#include "screens/vocabpanel.h"
+
+// The main window: all six screens built at once and stacked, one of them
+// visible, and the focus manager they all register with.
+class TutorFrame : public TutorWindow, public korvane::xFocusCaster {
+public:
+    explicit TutorFrame(const std::string& title);
+    ~TutorFrame() override;
+
+    void showPanel(int panel) override;
+    // Stand-alone, ends the program; hosted, hides the window on the main menu.
+    void shutDown() override;
+    bool handleEvent(platform::Event& e) override;
+    void addxFocusListener(korvane::xFocusListener* l) override { focusSnoops.add(l); }
+    void removexFocusListener(korvane::xFocusListener* l) override { focusSnoops.remove(l); }
+
+    const ImageTable& images() const override;
+    std::shared_ptr<korvane::LoadImage> fixedImage(int position) const override;
+    IntroText& introduction() const override;
+    korvane::TextButton* statusButton() const override;
+
+    MainPanel* getMain() const { return theMain; }
+    IntroPanel* getIntro() const { return theIntro; }
+    VocabPanel* getVocab() const { return theVocab; }
+    VocabPanel* getPhon() const { return thePhon; }
+    VocabPanel* getDeter() const { return theDeter; }
+    VocabPanel* getLiter() const { return theLiter; }
+    korvane::BackPanel* getCurrentPanel() const { return currentPanel; }
+
+private:
+    // The screen of an identifier, or null for none.
+    korvane::BackPanel* panelFor(int panel) const;
+    void switchTo(korvane::BackPanel* panel);
+
+    korvane::SnoopList<korvane::xFocusListener> focusSnoops;
+    // The screens are children of the window, which owns them.
+    MainPanel* theMain = nullptr;
+    IntroPanel* theIntro = nullptr;
+    VocabPanel* theVocab = nullptr;
+    VocabPanel* thePhon = nullptr;
+    VocabPanel* theDeter = nullptr;
+    VocabPanel* theLiter = nullptr;
+    korvane::BackPanel* currentPanel = nullptr;
+};
