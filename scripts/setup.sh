@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Windows, images, fonts and URL fetching for the platform layer.
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libcurl4-openssl-dev
+  # The hieroglyph font the content generator draws the signs from.
+  fonts-noto-core
   # End-to-end tests of the real program in a virtual X display.
   xvfb xauth xdotool imagemagick x11-utils python3
 )

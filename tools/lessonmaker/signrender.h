@@ -21,6 +21,8 @@ public:
     // False when the font could not be opened.
     bool isOpen() const;
     bool hasSign(char32_t codePoint) const;
+    // The font file it was made from, so that a renderer of another size can share it.
+    const std::string& fontFile() const { return fontFile_; }
 
     // The sign in the ink colour (0xRRGGBB) on a transparent ground, cropped to
     // the sign's own ink, so that the picture's proportions are the sign's.
@@ -29,6 +31,7 @@ public:
 
 private:
     struct Font;
+    std::string fontFile_;
     std::unique_ptr<Font> font_;
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "tools/lessonmaker/signrender.h"
+#include "tools/lessonmaker/tables.h"
+
+namespace lessonmaker {
+
+// Signs are drawn at this em (one quadrat) in pixels, in a dark brown-black ink.
+inline constexpr int kSignEm = 96;
+inline constexpr std::uint32_t kSignInk = 0x2A2018;
+
+// Where Debian's fonts-noto-core keeps the font's copyright and licence.
+inline constexpr const char* kFontCopyrightFile = "/usr/share/doc/fonts-noto-core/copyright";
+
+inline constexpr const char* kGlyphFolder = "glyphs";
+inline constexpr const char* kGlyphList = "glyphs/glyphs.txt";
+inline constexpr const char* kFontLicenceFile = "glyphs/FONT-LICENSE.txt";
+
+// The text of the font licence file beside the sign pictures: the attribution,
+// then the licence as Debian's copyright file (DEP-5) gives it, or only the
+// licence's name and address when that file does not hold its text.
+std::string fontLicence(const std::string& copyrightFile);
+
+// Writes the whole pack into outDir: the sign pictures and their list, the
+// drill files, the introduction, the fixed pictures and the font licence, and
+// removes sign pictures no sign names any more. Everything is drawn and laid
+// out before the first file is written, so a sign the font lacks or a box
+// that cannot be laid out leaves the old pack as it was. False, with messages
+// in problems, on any failure.
+bool writePack(const LessonSources& sources, const SignRenderer& renderer, const std::string& outDir,
+               const std::string& copyrightFile, Diagnostics& problems);
+
+// The program pelorin-make; args without the program's name. Returns the exit
+// status: 0 done, 1 problems in the tables or while writing, 2 bad usage or no font.
+int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace lessonmaker

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lessonmaker {
+
+// Sign codes as Egyptologists write them: category (A to Z without J, or Aa),
+// number without leading zeros, optional lower-case variant letter: G17, Aa15, N35a.
+bool isGardinerCode(std::string_view code);
+
+// Orders codes as Gardiner's sign list does: by category (A ... Z, then Aa),
+// then number, then variant (the plain sign first). Both must be valid codes.
+bool gardinerLess(std::string_view a, std::string_view b);
+
+// A spelling in quadrat notation as a tree. A box is the tree of one quadrat;
+// Row children stand side by side, Column children are stacked, top first.
+struct QuadratNode {
+    enum class Kind { Sign, Row, Column };
+    Kind kind = Kind::Sign;
+    std::string code;                   // Sign only
+    std::vector<QuadratNode> children;  // Row and Column: two or more
+};
+
+struct ParsedSpelling {
+    std::vector<QuadratNode> boxes;  // left to right
+    std::string error;               // empty when the spelling is well formed
+    bool ok() const { return error.empty(); }
+};
+
+// word := box ('-' box)*; box := column; column := row (':' row)*;
+// row := item ('*' item)*; item := CODE | '(' column ')'.
+// An error names the spelling and the character (counted from 1) where it went wrong.
+ParsedSpelling parseSpelling(std::string_view spelling);
+
+// The box's sign codes in reading order, the order its places are given in.
+std::vector<std::string> signCodes(const QuadratNode& box);
+
+// A sign's picture size in pixels, drawn at the layout's em size.
+struct SignSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A sign's place in its box in whole percent of the box's width and height.
+struct Place {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    bool operator==(const Place&) const = default;
+};
+
+struct BoxLayout {
+    std::vector<Place> places;  // one per sign, in reading order
+    double width = 0;           // the box's width in pixels at the em size; its height is em
+    std::string error;          // empty when every sign found a place
+    bool ok() const { return error.empty(); }
+};
+
+// The height the tutor gives every box, in pixels; places are fitted to it.
+inline constexpr int kTutorBoxHeight = 75;
+
+// The box width the tutor derives from one glyph: the glyph (picture
+// pictureWidth x pictureHeight) keeps its proportions at its place's height
+// in a box kTutorBoxHeight high. The tutor takes the widest over a box's glyphs.
+int tutorBoxWidth(const Place& place, SignSize picture);
+
+// Places the box's signs: side by side and stacked with a small gap, centred
+// across; content taller than an em is scaled down to fit; the box is an em
+// high and as wide as its content. sizeOf gives each sign's picture size
+// (both sides positive). Places keep each picture's proportions as closely as
+// whole percents allow, never overlap and are at least 1% on each side.
+BoxLayout layoutBox(const QuadratNode& box, int em, const std::function<SignSize(const std::string&)>& sizeOf);
+
+}  // namespace lessonmaker

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/lessonmaker/quadrat.h"
+
+namespace lessonmaker {
+
+// Problems found while reading, each "file:line: what", in the order found.
+using Diagnostics = std::vector<std::string>;
+
+// UTF-8 text as Latin-1 bytes, the encoding of the lesson files. False, with
+// out unspecified and why saying what, for bytes that are not UTF-8, a
+// character beyond U+00FF or a control character.
+bool toLatin1(std::string_view utf8, std::string& out, std::string& why);
+
+struct Sign {
+    std::string code;
+    char32_t codePoint = 0;
+    std::string values;   // UTF-8
+    std::string meaning;  // Latin-1
+    std::string where;    // "file:line", for messages about the sign
+};
+
+struct DrillEntry {
+    std::string answer;  // Latin-1
+    std::vector<QuadratNode> boxes;
+    std::vector<std::string> hints;  // Latin-1, one to three
+    std::string where;
+};
+
+struct Drill {
+    std::string table;     // the source table's file name
+    std::string packFile;  // the lesson file it becomes
+    std::vector<DrillEntry> entries;
+};
+
+// The drills in menu order: table name and lesson file name.
+struct DrillFiles {
+    const char* table;
+    const char* packFile;
+};
+inline constexpr DrillFiles kDrillFiles[] = {
+    {"phonetics.tsv", "phonetics.txt"},
+    {"determinants.tsv", "determinants.txt"},
+    {"vocabulary.tsv", "vocabulary.txt"},
+    {"transliteration.tsv", "transliterate.txt"},
+};
+
+inline constexpr const char* kIntroductionFile = "introduction.txt";
+
+struct LessonSources {
+    std::vector<Sign> signs;  // in Gardiner order
+    std::vector<Drill> drills;
+    // Introduction sentences (Latin-1); an empty string is a paragraph break,
+    // never first, last or twice in a row.
+    std::vector<std::string> introduction;
+};
+
+// One sign table; codes and code points already in known (earlier tables)
+// are reported as listed twice. The new signs are appended to known.
+void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostics& problems);
+
+// One drill table; every sign of a spelling must be among signs.
+Drill readDrillTable(const std::string& path, const std::vector<Sign>& signs, Diagnostics& problems);
+
+std::vector<std::string> readIntroduction(const std::string& path, Diagnostics& problems);
+
+// Everything in the source folder: every signs*.tsv (by file name), the four
+// drills and the introduction. The result is usable only when problems stays empty.
+LessonSources readLessonSources(const std::string& dir, Diagnostics& problems);
+
+}  // namespace lessonmaker
