@@ -105,3 +105,30 @@ e2e_wait_pixel() {
 e2e_close_window() {
     python3 "$E2E_DIR/xclose.py" "$1"
 }
+
+# Prints how many pixels of a rectangle lie within FUZZ percent of a colour.
+e2e_count_colour() {
+    local file=$1 x=$2 y=$3 w=$4 h=$5 r=$6 g=$7 b=$8 fuzz=${9:-6}
+    convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -fuzz "${fuzz}%" \
+        -fill black +opaque "rgb($r,$g,$b)" -fill white -opaque "rgb($r,$g,$b)" \
+        -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Prints how many pixels differ between the same rectangle of two screenshots.
+e2e_diff_pixels() {
+    local a=$1 b=$2 x=$3 y=$4 w=$5 h=$6
+    convert "$a" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_TMP/diff_a.png"
+    convert "$b" -crop "${w}x${h}+${x}+${y}" +repage "$E2E_TMP/diff_b.png"
+    # compare prints the count on the error stream and fails when they differ.
+    compare -metric AE "$E2E_TMP/diff_a.png" "$E2E_TMP/diff_b.png" null: 2>&1 || true
+}
+
+# Waits until no window with the title is mapped.
+e2e_wait_no_window() {
+    local title=$1
+    for _ in $(seq 1 100); do
+        xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    e2e_fail "the window '$title' is still there"
+}

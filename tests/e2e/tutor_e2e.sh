@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The tutor on a real X display: it starts in a lesson folder, shows the main
+# menu, goes to every screen and back, opens and closes the About box three
+# ways, judges answers in green and red, and ends with status 0.
+# Usage: tutor_e2e.sh PATH_TO_pelorin LESSON_PACK SMALL_LESSON_FOLDER
+source "$(dirname "$0")/lib.sh"
+tutor=$(realpath "$1")
+pack=$(realpath "$2")
+small=$(realpath "$3")
+
+e2e_start_x
+
+# Starts the tutor in a folder and waits until its main menu is on the screen.
+start_tutor() {
+    (cd "$1" && PELORIN_ANNOUNCE_READY=1 exec "$tutor") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+    app=$!
+    E2E_PIDS+=("$app")
+    for _ in $(seq 1 100); do
+        grep -q "main menu shown" "$E2E_TMP/out" 2>/dev/null && break
+        kill -0 "$app" 2>/dev/null || e2e_fail "the tutor ended during start-up: $(cat "$E2E_TMP/err")"
+        sleep 0.1
+    done
+    grep -q "main menu shown" "$E2E_TMP/out" || e2e_fail "the main menu never appeared"
+    win=$(e2e_wait_window "^Pelorin$")
+    read -r ox oy <<<"$(e2e_window_origin "$win")"
+}
+
+# A click at a point of the 450 x 400 main window.
+# Clicks are spaced well apart so that two never make a double click.
+click_at() {
+    xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
+    sleep 0.6
+}
+
+# The title line tells the screens apart.
+title_shot() { e2e_shot; }
+title_differs() {  # shot_a shot_b -> number of differing pixels in the title line
+    e2e_diff_pixels "$1" "$2" $((ox + 67)) $((oy + 10)) 316 28
+}
+
+ends_with_status_0() {
+    local status=0
+    wait "$app" || status=$?
+    [ "$status" -eq 0 ] || e2e_fail "the tutor ended with status $status ($1)"
+}
+
+# --- the bundled lesson pack -------------------------------------------------
+start_tutor "$pack"
+menu=$(e2e_shot)
+# The title and the tips line in the text colour, the seven rings drawn.
+text=$(e2e_count_colour "$menu" $((ox + 67)) $((oy + 10)) 316 50 148 115 99 8)
+[ "$text" -gt 40 ] || e2e_fail "no title or tips text on the main menu ($text pixels)"
+colours=$(e2e_colours_in "$menu" $((ox + 158)) $((oy + 120)) 134 36)
+[ "$colours" -gt 8 ] || e2e_fail "the Introduction button is not drawn ($colours colours)"
+
+# Every screen has its own title; Main brings the same main menu back.
+#              button on the menu   Main button on that screen
+for screen in "225 138" "126 206" "324 206" "126 274" "324 274"; do
+    read -r bx by <<<"$screen"
+    click_at "$bx" "$by"
+    shot=$(e2e_shot)
+    [ "$(title_differs "$menu" "$shot")" -gt 50 ] || e2e_fail "the button at ($bx,$by) did not change the screen"
+    click_at 70 368
+    back=$(e2e_shot)
+    [ "$(title_differs "$menu" "$back")" -eq 0 ] || e2e_fail "Main from the screen of ($bx,$by) did not show the main menu"
+done
+
+# The introduction pages forward and back.
+click_at 225 138
+first=$(e2e_shot)
+click_at 276 368
+second=$(e2e_shot)
+[ "$(e2e_diff_pixels "$first" "$second" $((ox + 45)) $((oy + 48)) 380 290)" -gt 100 ] || e2e_fail "Next did not turn the page"
+click_at 154 368
+again=$(e2e_shot)
+[ "$(e2e_diff_pixels "$first" "$again" $((ox + 45)) $((oy + 48)) 380 290)" -eq 0 ] || e2e_fail "Previous did not return to the first page"
+click_at 70 368
+
+# The About box closes with Escape, with Close and with its close box.
+for way in escape close closebox; do
+    click_at 72 368
+    about=$(e2e_wait_window "About Tutor")
+    case $way in
+        escape) xdotool key --window "$about" Escape ;;
+        close) read -r ax ay <<<"$(e2e_window_origin "$about")"; xdotool mousemove $((ax + 130)) $((ay + 253)) click 1 ;;
+        closebox) e2e_close_window "$about" ;;
+    esac
+    e2e_wait_no_window "About Tutor"
+    # The About button counts its click as ending when the box closes, and
+    # takes a press within 200 ms of that for a bounce.
+    sleep 0.4
+done
+
+# The Exit button ends the tutor.
+click_at 378 368
+ends_with_status_0 "Exit on the main menu"
+
+# --- answers, on the small lesson folder ---------------------------------------
+# Its Determinants drill has one word, so every answer is right; its
+# Transliteration drill is empty, so every answer is wrong.
+start_tutor "$small"
+click_at 324 206
+click_at 121 260
+shot=$(e2e_shot)
+green=$(e2e_count_colour "$shot" $((ox + 45)) $((oy + 196)) 360 40 0 140 80 8)
+[ "$green" -gt 20 ] || e2e_fail "no green message after a right answer ($green pixels)"
+sleep 1.6
+shot=$(e2e_shot)
+green=$(e2e_count_colour "$shot" $((ox + 45)) $((oy + 196)) 360 40 0 140 80 8)
+[ "$green" -eq 0 ] || e2e_fail "the green message stayed after its pause ($green pixels)"
+click_at 70 368
+
+click_at 126 274
+click_at 329 300
+shot=$(e2e_shot)
+red=$(e2e_count_colour "$shot" $((ox + 45)) $((oy + 196)) 360 40 200 0 0 8)
+[ "$red" -gt 20 ] || e2e_fail "no red message after a wrong answer ($red pixels)"
+
+# The window's close box ends the tutor from a drill screen.
+e2e_close_window "$win"
+ends_with_status_0 "close box on a drill"
+echo "tutor: all checks passed"
