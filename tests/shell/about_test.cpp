@@ -1,0 +1,98 @@
+// The About box: opened from the main menu, modal, closed by Close, Escape,
+// Enter, Space and the close box.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "screens/aboutdialog.h"
+#include "tests/shell/tutorfixture.h"
+
+using platform::Event;
+
+namespace tutortest {
+namespace {
+
+class AboutTest : public TutorTest {
+protected:
+    static AboutDialog* openDialog() {
+        for (platform::Window* w : tk().windows()) {
+            auto* about = dynamic_cast<AboutDialog*>(w);
+            if (about != nullptr && about->isVisible()) return about;
+        }
+        return nullptr;
+    }
+
+    // Presses About and, once the box is up with the focus settled on Close,
+    // runs act inside the box's own event loop. The press returns only when
+    // the box has closed, as a modal box does. True when act ran and closed
+    // the box; a box that stays open is closed by force after a while, so a
+    // broken box fails the test instead of hanging it.
+    bool whileOpen(const std::function<void(AboutDialog&)>& act) {
+        bool ran = false;
+        bool forced = false;
+        int polls = 0;
+        std::function<void()> poll = [&] {
+            AboutDialog* about = openDialog();
+            const bool settled = about != nullptr && about->getFocusOwner() != nullptr && about->isActive();
+            if (!ran && settled) {
+                ran = true;
+                act(*about);
+            } else if (about != nullptr && ++polls > 2000) {
+                forced = true;
+                about->hide();
+                return;
+            }
+            if (openDialog() != nullptr) tk().invokeLater(poll);
+        };
+        tk().invokeLater(poll);
+        click(tutor().getMain()->getAboutButton());
+        return ran && !forced;
+    }
+};
+
+TEST_F(AboutTest, OpensModalWithTheContactAndTheFocusOnClose) {
+    std::string text;
+    EXPECT_TRUE(whileOpen([&](AboutDialog& about) {
+        EXPECT_EQ(about.getTitle(), "About Tutor");
+        EXPECT_TRUE(about.isModal());
+        EXPECT_FALSE(about.isResizable());
+        EXPECT_EQ(about.getBounds(), platform::Rectangle(250, 80, 260, 340));
+        auto* close = dynamic_cast<korvane::TextButton*>(about.getFocusOwner());
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->getText(), "Close");
+        // The main window takes no input while the box is up.
+        EXPECT_TRUE(tk().isBlockedByModal(tutor()));
+        key(Event::TAB);  // goes to the main window, which is blocked
+        tk().keyType(about, Event::ESCAPE);
+    }));
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_EQ(tutor().getCurrentPanel(), tutor().getMain());
+    const std::string expected = AboutDialog::aboutText();
+    EXPECT_EQ(expected.substr(0, expected.find('\n', expected.find('\n') + 1)), "Pelorin\nLast Updated Nov. 11, 1997");
+    EXPECT_NE(expected.find("please contact "), std::string::npos);
+}
+
+TEST_F(AboutTest, EveryWayOfClosingEndsTheBox) {
+    const struct {
+        const char* way;
+        std::function<void(AboutDialog&)> close;
+    } cases[] = {
+        {"Close button", [](AboutDialog& a) { click(a.getFocusOwner()); }},
+        {"Escape", [](AboutDialog& a) { tk().keyType(a, Event::ESCAPE); }},
+        {"Enter on Close", [](AboutDialog& a) { tk().keyType(a, Event::ENTER); }},
+        {"Space on Close", [](AboutDialog& a) { tk().keyType(a, Event::SPACE); }},
+        {"close box", [](AboutDialog& a) { tk().closeRequest(a); }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(whileOpen([&](AboutDialog& about) {
+            c.close(about);
+            tk().flush();
+        })) << c.way;
+        EXPECT_EQ(openDialog(), nullptr) << c.way;
+        // A fresh box each time: the next press opens it again.
+    }
+    EXPECT_FALSE(tk().isBlockedByModal(tutor()));
+}
+
+}  // namespace
+}  // namespace tutortest

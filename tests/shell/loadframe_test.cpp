@@ -1,0 +1,147 @@
+// The loading window: its progress texts in order, the glyph list, and
+// pictures that are missing or broken.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/textinput.h"
+#include "platform/threads.h"
+#include "platform/toolkit.h"
+#include "shell/loadframe.h"
+#include "shell/pelorin.h"
+#include "shell/tutorframe.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string dataFile(const std::string& name) { return std::string(PELORIN_TEST_DATA) + "/" + name; }
+
+class LoadFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        startDir = here;
+        folder = fs::temp_directory_path() / ("pelorin-load-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder / "glyphs");
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(platform::Toolkit::start(platform::Toolkit::Display::Headless));
+    }
+    void TearDown() override {
+        Pelorin::closeAll();
+        platform::Toolkit::get().flush();
+        platform::Toolkit::stop();
+        ASSERT_EQ(chdir(startDir.c_str()), 0);
+        fs::remove_all(folder);
+    }
+
+    void write(const std::string& name, const std::string& bytes) {
+        std::ofstream out(folder / name, std::ios::binary);
+        out << bytes;
+    }
+    void copy(const std::string& from, const std::string& to) { fs::copy_file(dataFile(from), folder / to); }
+
+    // Starts loading as the program does and records every progress text
+    // until the main window is up.
+    std::vector<std::string> load() {
+        std::vector<std::string> texts;
+        auto frame = std::make_unique<LoadFrame>("Preparing", [&texts](const std::string& t) { texts.push_back(t); });
+        EXPECT_EQ(frame->getLoadingText()->getText(), "Loading Images...");
+        Pelorin::loadFrame = frame.release();
+        Pelorin::loadFrame->show();
+        EXPECT_TRUE(platform::Toolkit::get().runUntil([] { return Pelorin::tutorFrame != nullptr; }, 30000));
+        platform::Toolkit::get().flush();
+        return texts;
+    }
+
+    static std::vector<std::string> expectedTexts(int images) {
+        std::vector<std::string> texts = {"Loading Icon Image"};
+        for (int i = 1; i <= images; ++i) {
+            texts.push_back("Loading Image " + std::to_string(i) + " of " + std::to_string(images));
+        }
+        for (const char* t : {"Loading Introduction", "Loading Determinants", "Loading Phonetics",
+                              "Loading Transliterations", "Loading Vocabulary"}) {
+            texts.push_back(t);
+        }
+        return texts;
+    }
+
+    fs::path folder;
+
+private:
+    std::string startDir;
+};
+
+TEST_F(LoadFrameTest, MissingGlyphListLoadsTheFifteenFixedPictures) {
+    EXPECT_EQ(load(), expectedTexts(15));
+    EXPECT_EQ(Pelorin::numGlyphs, 0);
+    EXPECT_EQ(Pelorin::theImages.size(), 15u);
+    // Nothing could be read, yet every screen is there and the tutor runs.
+    ASSERT_NE(Pelorin::tutorFrame, nullptr);
+    EXPECT_TRUE(Pelorin::tutorFrame->isVisible());
+    EXPECT_EQ(Pelorin::loadFrame, nullptr);
+    EXPECT_EQ(Pelorin::theVocabulary->getNumStored(), 0);
+}
+
+TEST_F(LoadFrameTest, BlankLinesDoNotCountAndNamesAreTakenAsTheyStand) {
+    std::string list;
+    for (int i = 1; i <= 120; ++i) list += "glyphs/g" + std::to_string(i) + ".gif\n\n";
+    list += " glyphs/spaced.gif \n   \nglyphs/last.gif";  // no line end after the last name
+    write("glyphs/glyphs.txt", list);
+    EXPECT_EQ(load(), expectedTexts(138));
+    ASSERT_EQ(Pelorin::numGlyphs, 123);
+    ASSERT_EQ(Pelorin::theImages.size(), 138u);
+    EXPECT_EQ(Pelorin::theImages[0]->getImage()->name(), "glyphs/g1.gif");
+    EXPECT_EQ(Pelorin::theImages[120]->getImage()->name(), " glyphs/spaced.gif ");
+    EXPECT_EQ(Pelorin::theImages[121]->getImage()->name(), "   ");
+    EXPECT_EQ(Pelorin::theImages[122]->getImage()->name(), "glyphs/last.gif");
+    // The fixed pictures follow the glyphs, whatever their number.
+    EXPECT_EQ(Pelorin::theImages[123 + Pelorin::MAIN_BACK_POS]->getImage()->name(), "giza2.jpg");
+    EXPECT_EQ(Pelorin::theImages[123 + Pelorin::ABOUT_BACK_POS]->getImage()->name(), "seat.jpg");
+}
+
+TEST_F(LoadFrameTest, MissingAndBrokenPicturesDoNotStopLoading) {
+    write("glyphs/glyphs.txt", "glyphs/good.gif\nglyphs/missing.gif\nglyphs/notanimage.gif\nglyphs/cut.gif\n");
+    copy("good.gif", "glyphs/good.gif");
+    copy("notanimage.gif", "glyphs/notanimage.gif");
+    copy("truncated.gif", "glyphs/cut.gif");
+    copy("good.jpg", "giza2.jpg");
+    write("vocabulary.txt", "W:house\nB:1:0:0:100:100\n");
+    EXPECT_EQ(load(), expectedTexts(19));
+    const struct {
+        int index;
+        bool loads;
+    } cases[] = {{0, true}, {1, false}, {2, false}, {3, false}, {4 + Pelorin::MAIN_BACK_POS, true}};
+    for (const auto& c : cases) {
+        korvane::LoadImage& image = *Pelorin::theImages[std::size_t(c.index)];
+        EXPECT_EQ(image.isLoaded(nullptr), c.loads) << c.index;
+        EXPECT_EQ(image.hasFailed(), !c.loads) << c.index;
+    }
+    EXPECT_EQ(Pelorin::theVocabulary->getNumStored(), 1);
+    EXPECT_EQ(Pelorin::tutorFrame->getVocab()->getWordImages().size(), 1u);
+}
+
+TEST(GlyphListTest, ReadsNamesLikeTheOtherLessonFiles) {
+    const struct {
+        const char* bytes;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"", {}},
+        {"a.gif", {"a.gif"}},
+        {"a.gif\r\nb.gif\rc.gif\n", {"a.gif", "b.gif", "c.gif"}},
+        {"\n\n\r\n", {}},
+        {"x:y.gif\n # not a comment\n", {"x:y.gif", " # not a comment"}},
+    };
+    for (const auto& c : cases) {
+        platform::LineReader reader{std::string(c.bytes)};
+        EXPECT_EQ(LoadFrame::readGlyphNames(reader), c.names) << c.bytes;
+    }
+}
+
+}  // namespace
