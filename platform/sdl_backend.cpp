@@ -298,6 +298,11 @@ std::unique_ptr<Backend> makeSdlBackend() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the desktop compositor on; this is a tutor, not a game.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The toolkit draws in software and only copies finished pixels to the
+    // window. Left to itself, SDL would put a GPU texture between them, and
+    // where the GPU is emulated (llvmpipe, as under Xvfb) setting that up
+    // costs about a second before the first window shows.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     SDL_StartTextInput();
     return std::make_unique<SdlBackend>();
