@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: first a release build (unit, GUI and end-to-end tests),
-# then a build with AddressSanitizer and UndefinedBehaviorSanitizer (all but the end-to-end tests).
+# then a build with AddressSanitizer and UndefinedBehaviorSanitizer (all but the end-to-end tests),
+# the threaded paths under ThreadSanitizer, and a short run of every fuzz target.
 # Exits non-zero if any build or any test fails.
 set -euo pipefail
 
@@ -26,6 +27,14 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan "${ctest_common[@]}" --parallel 2 --no-tests=error -LE e2e ||
   failed+=("AddressSanitizer/UBSan tests")
+
+# The threads of the tutor (loading, answer checks, caret blink) under ThreadSanitizer: answers
+# on two drills within their pause, Skip during the pause, the loading window's hand-overs.
+CC=clang CXX=clang++ scripts/build.sh tsan -DPELORIN_WERROR=ON -DPELORIN_BUILD_BENCH=OFF
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan "${ctest_common[@]}" --parallel 2 --no-tests=error \
+    -R "DrillTest|LoadFrameTest|AboutTest|InputField|LoadImage|Thread" ||
+  failed+=("ThreadSanitizer tests")
 
 # Every parser of outside input is fuzzed for a short while (clang's libFuzzer).
 CC=clang CXX=clang++ scripts/build.sh fuzz -DPELORIN_WERROR=ON
