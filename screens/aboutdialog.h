@@ -25,6 +25,8 @@ public:
     void removexFocusListener(korvane::xFocusListener* l) override { focusSnoops.remove(l); }
 
     korvane::FocusManage* getFocuser() const { return theFocuser.get(); }
+    // The main window the box belongs to; its colours are the box's colours.
+    TutorWindow* getTutor() const { return theTutor; }
 
 private:
     void closeDialog();

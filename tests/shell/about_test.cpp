@@ -55,6 +55,8 @@ TEST_F(AboutTest, OpensModalWithTheContactAndTheFocusOnClose) {
     EXPECT_TRUE(whileOpen([&](AboutDialog& about) {
         EXPECT_EQ(about.getTitle(), "About Tutor");
         EXPECT_TRUE(about.isModal());
+        EXPECT_EQ(about.getTutor(), &tutor());
+        EXPECT_EQ(about.getOwner(), &tutor());
         EXPECT_FALSE(about.isResizable());
         EXPECT_EQ(about.getBounds(), platform::Rectangle(250, 80, 260, 340));
         auto* close = dynamic_cast<korvane::TextButton*>(about.getFocusOwner());
