@@ -5,6 +5,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -13,6 +17,7 @@
 #include <mutex>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -76,6 +81,9 @@ std::shared_ptr<FontFace> fixedFace() {
 struct TtfLibrary {
     std::mutex mutex;
     bool ready = false;
+    // Font files read once and kept: every size of a face reads its glyphs
+    // from memory rather than seeking in the file for each one.
+    std::map<std::string, std::shared_ptr<const std::vector<char>>> files;
 
     TtfLibrary() { ready = TTF_Init() == 0; }
     ~TtfLibrary() {
@@ -148,13 +156,16 @@ public:
         std::shared_ptr<TtfLibrary> lib = ttfLibrary();
         std::lock_guard<std::mutex> lock(lib->mutex);
         if (!lib->ready) return nullptr;
-        TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), pixelSize, file.index);
+        std::shared_ptr<const std::vector<char>> bytes = readFontFile(*lib, file.path);
+        if (!bytes) return nullptr;
+        SDL_RWops* stream = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
+        TTF_Font* font = stream ? TTF_OpenFontIndexRW(stream, 1, pixelSize, file.index) : nullptr;
         if (!font) return nullptr;
         int ttfStyle = TTF_STYLE_NORMAL;
         if (file.synthesiseBold) ttfStyle |= TTF_STYLE_BOLD;
         if (file.synthesiseItalic) ttfStyle |= TTF_STYLE_ITALIC;
         TTF_SetFontStyle(font, ttfStyle);
-        return std::shared_ptr<FontFace>(new TtfFace(std::move(lib), font));
+        return std::shared_ptr<FontFace>(new TtfFace(std::move(lib), font, std::move(bytes)));
     }
 
     ~TtfFace() override {
@@ -167,7 +178,14 @@ public:
     int ascent() const override { return ascent_; }
     int descent() const override { return descent_; }
     int leading() const override { return leading_; }
-    int advance(unsigned char c) const override { return advances_[c]; }
+    int advance(unsigned char c) const override {
+        // Measured on first use: asking SDL_ttf for all 256 at once costs
+        // more than the rest of opening a window.
+        int adv = advances_[c].load(std::memory_order_acquire);
+        if (adv >= 0) return adv;
+        std::lock_guard<std::mutex> lock(lib_->mutex);
+        return measureAdvance(c);
+    }
 
     const GlyphMask& glyph(unsigned char c) const override {
         std::lock_guard<std::mutex> lock(lib_->mutex);
@@ -178,25 +196,45 @@ public:
 
 private:
     // Called with the library mutex held.
-    TtfFace(std::shared_ptr<TtfLibrary> lib, TTF_Font* font) : lib_(std::move(lib)), font_(font) {
+    TtfFace(std::shared_ptr<TtfLibrary> lib, TTF_Font* font, std::shared_ptr<const std::vector<char>> bytes)
+        : lib_(std::move(lib)), font_(font), bytes_(std::move(bytes)) {
         fontAscent_ = TTF_FontAscent(font_);
         ascent_ = std::max(0, fontAscent_);
         descent_ = std::abs(TTF_FontDescent(font_));
         leading_ = std::max(0, TTF_FontLineSkip(font_) - (ascent_ + descent_));
-        for (int c = 0; c < 256; ++c) {
-            int adv = 0;
-            if (!isInvisible(static_cast<unsigned char>(c)) &&
-                TTF_GlyphMetrics(font_, Uint16(c), nullptr, nullptr, nullptr, nullptr, &adv) != 0) {
-                adv = 0;
-            }
-            advances_[std::size_t(c)] = std::max(0, adv);
+        for (auto& adv : advances_) adv.store(-1, std::memory_order_relaxed);
+    }
+
+    // Called with the library mutex held.
+    static std::shared_ptr<const std::vector<char>> readFontFile(TtfLibrary& lib, const std::string& path) {
+        auto known = lib.files.find(path);
+        if (known != lib.files.end()) return known->second;
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return nullptr;
+        auto bytes = std::make_shared<std::vector<char>>(std::istreambuf_iterator<char>(in),
+                                                         std::istreambuf_iterator<char>());
+        if (bytes->empty() || bytes->size() > std::size_t(std::numeric_limits<int>::max())) return nullptr;
+        lib.files.emplace(path, bytes);
+        return bytes;
+    }
+
+    // Called with the library mutex held.
+    int measureAdvance(unsigned char c) const {
+        int adv = advances_[c].load(std::memory_order_relaxed);
+        if (adv >= 0) return adv;
+        adv = 0;
+        if (!isInvisible(c) && TTF_GlyphMetrics(font_, Uint16(c), nullptr, nullptr, nullptr, nullptr, &adv) != 0) {
+            adv = 0;
         }
+        adv = std::max(0, adv);
+        advances_[c].store(adv, std::memory_order_release);
+        return adv;
     }
 
     // Called with the library mutex held.
     GlyphMask render(unsigned char c) const {
         GlyphMask mask;
-        mask.advance = advances_[c];
+        mask.advance = measureAdvance(c);
         if (isInvisible(c)) return mask;
 
         int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
@@ -258,7 +296,9 @@ private:
     int ascent_ = 0;
     int descent_ = 0;
     int leading_ = 0;
-    std::array<int, 256> advances_{};
+    // The file the font reads from; SDL_ttf keeps reading it while the font is open.
+    std::shared_ptr<const std::vector<char>> bytes_;
+    mutable std::array<std::atomic<int>, 256> advances_;  // -1 until measured
     mutable std::array<std::unique_ptr<GlyphMask>, 256> glyphs_;  // guarded by lib_->mutex
 };
 

@@ -269,10 +269,26 @@ void Image::finishLoading(std::unique_ptr<Surface> decoded) {
     // Observers' news is queued before waiters wake, so a waiter that then
     // serves the event queue is sure to deliver it.
     notifyObservers(flags);
+    std::vector<std::function<void()>> waiters;
     {
         std::lock_guard<std::mutex> guard(doneLock_);
+        waiters.swap(doneCallbacks_);
     }
     doneSignal_.notify_all();
+    for (auto& fn : waiters) fn();
+}
+
+void Image::whenDone(std::function<void()> fn) {
+    {
+        std::lock_guard<std::mutex> guard(doneLock_);
+        // Checked under the lock that finishLoading takes after publishing
+        // the bits, so a callback is either kept for it or called here.
+        if ((status() & (ImageObserver::ALLBITS | ImageObserver::ERROR | ImageObserver::ABORT)) == 0) {
+            doneCallbacks_.push_back(std::move(fn));
+            return;
+        }
+    }
+    fn();
 }
 
 void Image::notifyObservers(int flags) {

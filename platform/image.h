@@ -96,6 +96,10 @@ public:
     // Drawing into an off-screen image; null for decoded pictures.
     std::unique_ptr<Graphics> getGraphics();
 
+    // Calls fn once the image is complete or has failed: on the thread that
+    // finishes it, or at once when it already has. For threads that wait for
+    // a picture without serving an event loop; fn must be quick.
+    void whenDone(std::function<void()> fn);
     // Waits (without an event loop) until the image is complete or failed;
     // for tools and tests. Returns the final status bits.
     int waitUntilDone();
@@ -120,6 +124,7 @@ private:
     std::shared_ptr<const Surface> scaled_;
     std::mutex doneLock_;
     std::condition_variable doneSignal_;
+    std::vector<std::function<void()>> doneCallbacks_;  // guarded by doneLock_
     std::mutex observerLock_;
     std::vector<std::weak_ptr<ImageObserver::Link>> observers_;
 };

@@ -67,12 +67,16 @@ void Thread::interrupt() {
     state_->signal.notify_all();
 }
 
-void Thread::wakeUp() {
-    {
-        std::lock_guard<std::mutex> guard(state_->lock);
-        state_->woken = true;
-    }
-    state_->signal.notify_all();
+void Thread::wakeUp() { waker()(); }
+
+std::function<void()> Thread::waker() const {
+    return [state = state_] {
+        {
+            std::lock_guard<std::mutex> guard(state->lock);
+            state->woken = true;
+        }
+        state->signal.notify_all();
+    };
 }
 
 bool Thread::isAlive() const {

@@ -43,6 +43,8 @@ public:
     static bool sleepUntil(std::int64_t millis, const std::function<bool()>& ready);
     // Lets this thread's sleepUntil look at its condition again.
     void wakeUp();
+    // The same as a function that may outlive this object.
+    std::function<void()> waker() const;
 
     struct State;  // shared by the object and its running thread
 

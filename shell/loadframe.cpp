@@ -36,11 +36,6 @@ LoadFrame::~LoadFrame() {
 
 bool LoadFrame::handleEvent(platform::Event&) { return true; }
 
-bool LoadFrame::imageUpdate(platform::Image& img, int infoflags, int x, int y, int width, int height) {
-    if (loadThread) loadThread->wakeUp();
-    return platform::Frame::imageUpdate(img, infoflags, x, y, width, height);
-}
-
 void LoadFrame::setText(const std::string& text) {
     platform::Toolkit::invokeLater([this, text] {
         loadingText->setText(text);
@@ -49,11 +44,12 @@ void LoadFrame::setText(const std::string& text) {
 }
 
 void LoadFrame::waitForImage(korvane::LoadImage& image) {
-    // The pause ends early when the picture arrives (imageUpdate wakes this
-    // thread), so a pack of a few hundred small pictures takes well under a
-    // second rather than 50 ms a picture. A picture that cannot be read will
-    // never be complete: its failure ends the wait and the tutor goes on with
-    // a picture that draws nothing.
+    // The pause ends early when the picture arrives: the loader wakes this
+    // thread directly, so a pack of a few hundred small pictures takes a
+    // fraction of a second rather than 50 ms a picture. A picture that cannot
+    // be read will never be complete: its failure ends the wait and the tutor
+    // goes on with a picture that draws nothing.
+    if (image.getImage()) image.getImage()->whenDone(loadThread->waker());
     while (!image.isLoaded(this) && !image.hasFailed()) {
         auto settled = [&image] { return image.hasFailed() || image.isLoaded(nullptr); };
         if (!platform::Thread::sleepUntil(kPollMillis, settled)) setText("Thread interrupted!?");

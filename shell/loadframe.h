@@ -29,8 +29,6 @@ public:
     void run() override;
     // The window ignores input; a request to close it changes nothing.
     bool handleEvent(platform::Event& e) override;
-    // Wakes the loading thread when the picture it waits for has arrived.
-    bool imageUpdate(platform::Image& img, int infoflags, int x, int y, int width, int height) override;
 
     // The file of the picture at an index of the registry's pictures: a
     // glyph name, a fixed picture's file, or nothing past the end.

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <thread>
 
+#include "platform/image.h"
 #include "platform/threads.h"
 #include "tests/platform/headless.h"
 
@@ -395,6 +399,47 @@ TEST(ThreadsPlain, SleepEndsEarlyWhenInterrupted) {
     EXPECT_FALSE(slept);
     EXPECT_LT(took.load(), 10000);
     EXPECT_FALSE(sleeper.isAlive());
+}
+
+// A thread waiting for a picture hears of it at once through whenDone and a
+// waker, without an event loop; an interruption still counts as one.
+TEST(ThreadsPlain, SleepUntilWakesForAPictureAndForAnInterruption) {
+    const std::string data = PELORIN_TEST_DATA;
+    const struct {
+        std::string file;
+        bool interrupt;
+        bool expectSlept;
+    } cases[] = {{"good.gif", false, true}, {"missing.gif", false, true}, {"good.gif", true, false}};
+    for (const auto& c : cases) {
+        auto img = Image::fromFile(data + "/" + c.file);
+        std::atomic<bool> slept{false};
+        std::atomic<std::int64_t> took{0};
+        std::unique_ptr<Thread> waiter;
+        waiter = std::make_unique<Thread>([&] {
+            auto t0 = std::chrono::steady_clock::now();
+            const int settled = ImageObserver::ALLBITS | ImageObserver::ERROR;
+            // Waits for something that never comes when told to be interrupted.
+            std::function<bool()> ready = [&] { return !c.interrupt && (img->status() & settled) != 0; };
+            if (!c.interrupt) img->whenDone(waiter->waker());
+            if (!c.interrupt) img->prepare(nullptr);
+            slept = Thread::sleepUntil(10000, ready);
+            took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+        });
+        waiter->start();
+        if (c.interrupt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            waiter->interrupt();
+        }
+        waiter->join();
+        EXPECT_EQ(slept.load(), c.expectSlept) << c.file;
+        EXPECT_LT(took.load(), 5000) << c.file << ": the sleep was not cut short";
+    }
+    // A picture that is already done calls at once, on the caller's thread.
+    auto done = Image::fromFile(data + "/good.gif");
+    done->waitUntilDone();
+    bool called = false;
+    done->whenDone([&] { called = true; });
+    EXPECT_TRUE(called);
 }
 
 TEST(ThreadsPlain, InjectedClockAndRandomSource) {
