@@ -142,7 +142,14 @@ void Toolkit::quit() {
 }
 
 bool Toolkit::runUntil(const std::function<bool()>& done, std::int64_t timeoutMillis) {
-    std::int64_t deadline = timeoutMillis >= 0 ? currentTimeMillis() + timeoutMillis : -1;
+    // The timeout is real time, not the program's clock: a test that stops
+    // or steps that clock must still see its wait end.
+    auto steadyMillis = [] {
+        return std::int64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count());
+    };
+    std::int64_t deadline = timeoutMillis >= 0 ? steadyMillis() + timeoutMillis : -1;
     for (;;) {
         if (done()) return true;
         {
@@ -153,7 +160,7 @@ bool Toolkit::runUntil(const std::function<bool()>& done, std::int64_t timeoutMi
         if (done()) return true;
         int wait = 50;
         if (deadline >= 0) {
-            std::int64_t left = deadline - currentTimeMillis();
+            std::int64_t left = deadline - steadyMillis();
             if (left <= 0) return done();
             wait = int(std::min<std::int64_t>(left, wait));
         }

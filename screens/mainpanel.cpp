@@ -107,13 +107,17 @@ void MainPanel::actionPerformed(platform::Event& e) {
 void MainPanel::paintComp(korvane::PaintEvent& e) {
     TextButton* status = theTutor->statusButton();
     if (e.target != closeButton || status == nullptr || status->getText() == kRunningText) return;
-    // The thread object may go while its thread runs; the panel lives as long as the window.
-    platform::Thread(this).start();
+    // The thread object may go while its thread runs.
+    platform::Thread([this, alive = link()] { handOver(alive); }).start();
 }
 
-void MainPanel::run() {
-    // Every change to the status button and the window belongs on the event thread.
-    platform::Toolkit::invokeAndWait([this] {
+void MainPanel::run() { handOver(link()); }
+
+void MainPanel::handOver(const std::shared_ptr<platform::ImageObserver::Link>& alive) {
+    // Every change to the status button and the window belongs on the event
+    // thread, where the screen is also destroyed; alive tells whether it still is.
+    platform::Toolkit::invokeAndWait([this, alive] {
+        if (alive->target == nullptr) return;
         TextButton* status = theTutor->statusButton();
         if (status == nullptr || status->isActive()) return;
         status->setText(kRunningText);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "korvane/events.h"
 #include "korvane/panels.h"
 #include "korvane/textbutton.h"
@@ -33,6 +35,8 @@ public:
     korvane::TextButton* getLiterButton() const { return literButton; }
 
 private:
+    void handOver(const std::shared_ptr<platform::ImageObserver::Link>& alive);
+
     TutorWindow* theTutor;  // not owned
     // Children of this panel, which owns them.
     korvane::TextButton* closeButton = nullptr;

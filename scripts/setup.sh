@@ -14,6 +14,11 @@ packages=(
   fonts-noto-core
   # End-to-end tests of the real program in a virtual X display.
   xvfb xauth xdotool imagemagick x11-utils python3
+  # The Debian package: CPack finds its library dependencies with dpkg-shlibdeps (dpkg-dev),
+  # which it runs on the files that file(1) calls executables.
+  dpkg-dev file
+  # Install tests: the manual pages are formatted with groff and man, the desktop entry validated.
+  groff-base man-db desktop-file-utils
 )
 
 missing=()

@@ -1,5 +1,7 @@
 #include "shell/pelorin.h"
 
+#include "korvane/layout.h"
+#include "korvane/textbutton.h"
 #include "platform/toolkit.h"
 #include "shell/loadframe.h"
 #include "shell/tutorframe.h"
@@ -22,7 +24,70 @@ int Pelorin::numGlyphs = 0;
 namespace {
 // The loading window after startTutor has let go of it.
 LoadFrame* retiredLoadFrame = nullptr;
+
+constexpr const char* kStartText = "Start Pelorin";
+constexpr const char* kLoadingText = "Pelorin is Loading";
+constexpr const char* kRunningText = "Pelorin is Running";
 }  // namespace
+
+Pelorin::~Pelorin() {
+    if (thisApplet == this) {
+        thisApplet = nullptr;
+        statusButton = nullptr;
+    }
+}
+
+void Pelorin::init() {
+    // The host may call from its own thread; components change only on the event thread.
+    platform::Toolkit::invokeAndWait([this] {
+        using korvane::TextButton;
+        using platform::Color;
+        thisApplet = this;
+        setLayout(std::make_unique<korvane::PortionLayout>());
+        setBackground(Color(214, 191, 167));
+
+        auto button = std::make_unique<TextButton>(kStartText);
+        button->addxActionListener(this);
+        button->setDrawFocusRing(TextButton::FOCUS_RING_NONE);
+        button->setDrawDefRing(false);
+        button->addFaceColor(TextButton::STATE_UP, Color(202, 178, 154));
+        button->addTextColor(TextButton::STATE_UP, Color(68, 44, 20));
+        button->addTextColor(TextButton::STATE_INACTIVE, Color(138, 114, 90));
+        button->addTopBorderColor(TextButton::STATE_UP, Color(255, 242, 218));
+        button->addTopBorderColor(TextButton::STATE_DOWN, Color(138, 114, 90));
+        button->addBottomBorderColor(TextButton::STATE_UP, Color(138, 114, 90));
+        button->addBottomBorderColor(TextButton::STATE_DOWN, Color(255, 242, 218));
+        button->refresh();
+        statusButton = add("0% 0% 100% 100%", std::move(button));
+    });
+}
+
+void Pelorin::actionPerformed(platform::Event&) {
+    korvane::TextButton* status = statusButton;
+    if (status == nullptr) return;
+    const std::string text = status->getText();
+    if (text == kStartText) {
+        status->setText(kLoadingText);
+        // Inactive, the button fires nothing until the main menu has painted.
+        status->setActive(false);
+        // Detached: the thread ends once the loading window is up.
+        platform::Thread(this).start();
+        return;
+    }
+    if (tutorFrame == nullptr) return;
+    if (text == kRunningText) {
+        tutorFrame->toFront();
+        tutorFrame->requestFocusWindow();
+        return;
+    }
+    // The window was closed: it was only hidden, on the main menu.
+    tutorFrame->show();
+    tutorFrame->toFront();
+    tutorFrame->requestFocusWindow();
+    status->setText(kRunningText);
+}
+
+void Pelorin::run() { main({}); }
 
 void Pelorin::main(const std::vector<std::string>&) {
     // Windows are made and shown on the event thread; hosted, main runs on

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "korvane/events.h"
 #include "korvane/loadimage.h"
 #include "lesson/introtext.h"
 #include "lesson/vocabwords.h"
 #include "platform/applet.h"
+#include "platform/threads.h"
 #include "screens/imagepositions.h"
 
 namespace korvane {
@@ -21,8 +23,24 @@ class TutorFrame;
 // the static members are used. The loading thread writes the registry before
 // the main window exists; afterwards it is only read, except for the two
 // window references.
-class Pelorin : public platform::Applet, public ImagePositions {
+class Pelorin : public platform::Applet,
+                public ImagePositions,
+                public korvane::xActionListener,
+                public platform::Runnable {
 public:
+    Pelorin() = default;
+    // The host owns the panel; a panel that goes takes its registry entries along.
+    ~Pelorin() override;
+
+    // Hosted: the panel becomes one status button that starts the tutor. May
+    // be called from the host's thread; the panel is built on the event thread.
+    void init() override;
+    // The status button's press. Its text is the whole state of the hosted
+    // start: start loading, bring the window up, or show it again.
+    void actionPerformed(platform::Event& e) override;
+    // The start thread: the same start-up as stand-alone.
+    void run() override;
+
     // Stand-alone start: opens the loading window, whose thread loads the
     // lessons and then calls startTutor. The arguments are ignored.
     static void main(const std::vector<std::string>& args);

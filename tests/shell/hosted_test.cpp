@@ -1,0 +1,565 @@
+// The tutor embedded in a page: the status button's states and colours, the
+// lessons fetched from the host's code base and document base (file and
+// http), names confined to their base, and servers that fail or stall.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/applet.h"
+#include "platform/host.h"
+#include "shell/loadframe.h"
+#include "tests/shell/tutorfixture.h"
+
+namespace fs = std::filesystem;
+using korvane::TextButton;
+using platform::Color;
+using platform::FetchLimits;
+using platform::Url;
+
+namespace tutortest {
+namespace {
+
+const Color kFace(202, 178, 154);
+const Color kText(68, 44, 20);
+const Color kInactiveText(138, 114, 90);
+
+// An HTTP server on 127.0.0.1 for the lessons: it answers from a table of
+// paths, 404 for the rest, never answers the paths it is told to stall, and
+// remembers every path asked for. One request at a time, on its own thread.
+class LessonServer {
+public:
+    LessonServer() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            return;
+        }
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~LessonServer() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    void put(const std::string& path, std::string body) {
+        std::lock_guard<std::mutex> lock(lock_);
+        files_[path] = std::move(body);
+    }
+    // Every file below the folder, at prefix + its relative name.
+    void putFolder(const fs::path& folder, const std::string& prefix) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            put(prefix + fs::relative(entry.path(), folder).generic_string(), bytes.str());
+        }
+    }
+    void remove(const std::string& path) {
+        std::lock_guard<std::mutex> lock(lock_);
+        files_.erase(path);
+    }
+    void stall(const std::string& path) {
+        std::lock_guard<std::mutex> lock(lock_);
+        stalled_.insert(path);
+    }
+    std::vector<std::string> requests() const {
+        std::lock_guard<std::mutex> lock(lock_);
+        return requests_;
+    }
+    int stalledNow() const { return stalledNow_.load(); }
+
+private:
+    void serve() {
+        std::vector<int> held;
+        while (!stop_) {
+            pollfd p{listener_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            const std::string path = readRequestPath(fd);
+            std::string response;
+            {
+                std::lock_guard<std::mutex> lock(lock_);
+                requests_.push_back(path);
+                if (stalled_.count(path) != 0) {
+                    held.push_back(fd);  // never answered while the server lives
+                    ++stalledNow_;
+                    continue;
+                }
+                auto it = files_.find(path);
+                response = it != files_.end() ? reply("200 OK", it->second) : reply("404 Not Found", "not here");
+            }
+            send(fd, response);
+            ::close(fd);
+        }
+        for (int fd : held) ::close(fd);
+    }
+
+    static std::string reply(const std::string& status, const std::string& body) {
+        return "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
+               "\r\n\r\n" + body;
+    }
+
+    static std::string readRequestPath(int fd) {
+        std::string request;
+        char buf[1024];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 2000) <= 0) break;
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            request.append(buf, std::size_t(n));
+        }
+        const std::size_t sp1 = request.find(' ');
+        const std::size_t sp2 = request.find(' ', sp1 + 1);
+        if (sp1 == std::string::npos || sp2 == std::string::npos) return "";
+        return request.substr(sp1 + 1, sp2 - sp1 - 1);
+    }
+
+    static void send(int fd, const std::string& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += std::size_t(n);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> stalledNow_{0};
+    std::thread thread_;
+    mutable std::mutex lock_;
+    std::map<std::string, std::string> files_;
+    std::set<std::string> stalled_;
+    std::vector<std::string> requests_;
+};
+
+// The segments of a request path as a server reads them, escapes decoded.
+std::vector<std::string> decodedSegments(const std::string& path) {
+    std::vector<std::string> segments;
+    std::string current;
+    auto hex = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::tolower(c) - 'a' + 10); };
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            segments.push_back(current);
+            current.clear();
+        } else if (path[i] == '%' && i + 2 < path.size() && std::isxdigit(static_cast<unsigned char>(path[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(path[i + 2]))) {
+            current += char(hex(path[i + 1]) * 16 + hex(path[i + 2]));
+            i += 2;
+        } else {
+            current += path[i];
+        }
+    }
+    return segments;
+}
+
+std::string fileUrl(const fs::path& folder) { return "file://" + fs::absolute(folder).string() + "/"; }
+
+// What the screen showed, frame by frame: which window, and the status
+// button's text and activity at that moment.
+struct Shown {
+    const platform::Window* window;
+    std::string status;
+    bool active;
+};
+
+// A page that embeds the Pelorin panel. The tests run in an empty folder, so
+// anything the tutor shows came through the host. The tutor fixture's input
+// helpers are used; its stand-alone start is not.
+class HostedTest : public TutorTest {
+protected:
+    void SetUp() override {
+        startDir = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "pelorin-hosted-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        emptyDir = pattern;
+        fs::current_path(emptyDir);
+        clock = std::make_shared<SteppedClock>();
+        platform::setClock(clock);
+        ASSERT_TRUE(platform::Toolkit::start(platform::Toolkit::Display::Headless));
+        tk().setPresentHook([this](const platform::Window& w, const platform::Surface&) {
+            TextButton* s = Pelorin::statusButton;
+            frames.push_back({&w, s != nullptr ? s->getText() : std::string(), s != nullptr && s->isActive()});
+        });
+    }
+
+    void TearDown() override {
+        if (Pelorin::tutorFrame != nullptr) {
+            for (VocabPanel* drill : {tutor().getDeter(), tutor().getPhon(), tutor().getVocab(), tutor().getLiter()}) {
+                waitFor([drill] { return !drill->isShowingResponse(); }, 5000);
+            }
+        }
+        // The main menu's hand-over threads finish on the event thread.
+        settle();
+        if (Pelorin::loadFrame != nullptr || Pelorin::tutorFrame != nullptr) {
+            waitFor([] { return Pelorin::loadFrame == nullptr; }, 30000);
+            Pelorin::closeAll();
+        }
+        page.reset();
+        tk().setPresentHook(nullptr);
+        tk().flush();
+        platform::Toolkit::stop();
+        platform::setClock(nullptr);
+        fs::current_path(startDir);
+        std::error_code ec;
+        fs::remove_all(emptyDir, ec);
+    }
+
+    // Makes the page with the panel at 200 x 60 and calls init, as a host does.
+    void embed(const std::string& codeBase, const std::string& documentBase, FetchLimits limits = {}) {
+        const std::optional<Url> code = Url::parse(codeBase);
+        const std::optional<Url> document = Url::parse(documentBase);
+        ASSERT_TRUE(code && document) << codeBase << " " << documentBase;
+        page = std::make_unique<platform::Frame>("page");
+        page->reshape(0, 0, 200, 60);
+        applet = page->add(std::make_unique<Pelorin>());
+        applet->reshape(0, 0, 200, 60);
+        applet->setHostServices(std::make_shared<platform::HostServices>(*code, *document, limits));
+        applet->init();
+        page->show();
+        tk().flush();
+    }
+
+    // Presses the status button and waits until the tutor reports itself running.
+    void startTutor() {
+        ASSERT_EQ(status()->getText(), "Start Pelorin");
+        click(status());
+        ASSERT_TRUE(waitFor([] { return Pelorin::statusButton->getText() == "Pelorin is Running"; }, 30000))
+            << "still " << status()->getText();
+        tk().flush();
+    }
+
+    static TextButton* status() { return Pelorin::statusButton; }
+
+    // Serves the event thread until ready() holds or the time, on the real
+    // clock (the fixture's clock only moves when a test moves it), runs out.
+    static bool waitFor(const std::function<bool()>& ready, int millis = 30000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+        tk().runUntil([&] { return ready() || std::chrono::steady_clock::now() >= deadline; });
+        return ready();
+    }
+    // Lets the threads that hand work to the event thread finish it (the main
+    // menu's hand-over to the status button).
+    static void settle() { waitFor([] { return false; }, 100); }
+
+    // How many pixels of the page show this colour, give or take the little
+    // that smoothed text never quite reaches; by default inside the button's
+    // bevel, whose lower edge has the inactive text's colour.
+    int pagePixels(Color c, int inset = 4) const {
+        const platform::Surface* s = tk().screenPixels(*page);
+        auto near = [c](Color p) {
+            return std::abs(p.getRed() - c.getRed()) <= 4 && std::abs(p.getGreen() - c.getGreen()) <= 4 &&
+                   std::abs(p.getBlue() - c.getBlue()) <= 4;
+        };
+        int n = 0;
+        for (int y = inset; s != nullptr && y < s->height() - inset; ++y) {
+            for (int x = inset; x < s->width() - inset; ++x) n += near(Color::fromArgb(s->pixel(x, y)));
+        }
+        return n;
+    }
+
+    std::unique_ptr<platform::Frame> page;
+    Pelorin* applet = nullptr;  // a child of the page
+    std::vector<Shown> frames;
+    fs::path emptyDir;
+
+private:
+    fs::path startDir;
+};
+
+TEST_F(HostedTest, InitShowsTheStartButtonFillingThePanel) {
+    embed(fileUrl(lessonFolder("tutor")), fileUrl(lessonFolder("tutor")));
+    ASSERT_EQ(Pelorin::thisApplet, applet);
+    ASSERT_NE(status(), nullptr);
+    EXPECT_EQ(status()->getParent(), applet);
+    EXPECT_EQ(status()->getText(), "Start Pelorin");
+    EXPECT_TRUE(status()->isActive());
+    EXPECT_EQ(status()->getBounds(), platform::Rectangle(0, 0, 200, 60));
+    EXPECT_EQ(applet->getBackground(), Color(214, 191, 167));
+
+    EXPECT_EQ(status()->getFaceColor(), kFace);
+    EXPECT_EQ(status()->getTextColor(), kText);
+    EXPECT_EQ(status()->getTopColor(), Color(255, 242, 218));
+    EXPECT_EQ(status()->getBottomColor(), Color(138, 114, 90));
+    // Nothing is loaded before the press.
+    EXPECT_EQ(Pelorin::loadFrame, nullptr);
+    EXPECT_EQ(Pelorin::tutorFrame, nullptr);
+
+    // On the screen: face, text, and the bevel's light top-left edge.
+    EXPECT_GT(pagePixels(kFace), 200 * 60 / 2);
+    EXPECT_GT(pagePixels(kText), 0);
+    EXPECT_GT(pagePixels(Color(255, 242, 218), 0), 0);
+}
+
+// The whole life of the status button: start, loading, running, closed from
+// a drill screen or with Exit, shown again.
+TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
+    embed(fileUrl(lessonFolder("tutor")), fileUrl(lessonFolder("tutor")));
+    click(status());
+    EXPECT_EQ(status()->getText(), "Pelorin is Loading");
+    EXPECT_FALSE(status()->isActive());
+    EXPECT_EQ(status()->getTextColor(), kInactiveText);
+    EXPECT_GT(pagePixels(kInactiveText), 0);
+    EXPECT_EQ(pagePixels(kText), 0);
+    // A press on the inactive button starts nothing more.
+    click(status());
+
+    ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 30000));
+    tk().flush();
+    EXPECT_TRUE(status()->isActive());
+    EXPECT_EQ(status()->getTextColor(), kText);
+    EXPECT_GT(pagePixels(kText), 0);
+    ASSERT_NE(Pelorin::tutorFrame, nullptr);
+    EXPECT_TRUE(tutor().isVisible());
+    EXPECT_EQ(tutor().getCurrentPanel(), tutor().getMain());
+
+    // The button said "Loading" until the main window had been on the screen,
+    // and only one loading window ever showed.
+    std::set<const platform::Window*> loadingWindows;
+    std::size_t firstMenu = frames.size(), firstRunning = frames.size();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const Shown& f = frames[i];
+        if (f.window == &tutor() && firstMenu == frames.size()) firstMenu = i;
+        if (f.window == page.get() && f.status == "Pelorin is Running" && firstRunning == frames.size()) firstRunning = i;
+        if (f.window != page.get() && f.window != &tutor()) {
+            loadingWindows.insert(f.window);
+            EXPECT_EQ(f.status, "Pelorin is Loading") << "frame " << i;
+            EXPECT_FALSE(f.active) << "frame " << i;
+        }
+    }
+    ASSERT_LT(firstMenu, frames.size());
+    ASSERT_LT(firstRunning, frames.size());
+    EXPECT_LT(firstMenu, firstRunning);
+    EXPECT_EQ(loadingWindows.size(), 1u);
+
+    // The lessons came from the host, not from the (empty) working folder.
+    EXPECT_EQ(Pelorin::numGlyphs, 3);
+    EXPECT_GT(Pelorin::theVocabulary->getNumStored(), 0);
+    EXPECT_TRUE(Pelorin::theImages[std::size_t(Pelorin::numGlyphs + Pelorin::MAIN_BACK_POS)]->isLoaded(nullptr));
+
+    TutorFrame* const window = Pelorin::tutorFrame;
+    const struct {
+        const char* how;
+        std::function<void()> close;
+    } closings[] = {
+        {"close box on a drill",
+         [] {
+             click(tutor().getMain()->getVocabButton());
+             ASSERT_EQ(tutor().getCurrentPanel(), tutor().getVocab());
+             tk().closeRequest(tutor());
+             tk().flush();
+         }},
+        {"Exit on the main menu", [] { click(tutor().getMain()->getCloseButton()); }},
+    };
+    for (const auto& c : closings) {
+        SCOPED_TRACE(c.how);
+        c.close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->getCurrentPanel(), window->getMain());
+        EXPECT_EQ(status()->getText(), "Redisplay Pelorin");
+        EXPECT_TRUE(status()->isActive());
+
+        click(status());
+        EXPECT_EQ(Pelorin::tutorFrame, window);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->getCurrentPanel(), window->getMain());
+        EXPECT_TRUE(window->getMain()->isVisible());
+        EXPECT_EQ(tk().activeWindow(), window);
+        EXPECT_EQ(status()->getText(), "Pelorin is Running");
+        EXPECT_TRUE(status()->isActive());
+    }
+}
+
+TEST_F(HostedTest, PressWhileRunningBringsTheWindowForward) {
+    embed(fileUrl(lessonFolder("tutor")), fileUrl(lessonFolder("tutor")));
+    startTutor();
+    tk().activate(*page);
+    tk().flush();
+    ASSERT_EQ(tk().activeWindow(), page.get());
+
+    click(status());
+    EXPECT_EQ(tk().activeWindow(), &tutor());
+    EXPECT_TRUE(tutor().isVisible());
+    EXPECT_EQ(status()->getText(), "Pelorin is Running");
+}
+
+// Text files come from the code base, pictures from the document base.
+TEST_F(HostedTest, TextFromTheCodeBasePicturesFromTheDocumentBase) {
+    const std::string tutorBase = fileUrl(lessonFolder("tutor"));
+    const std::string empty = fileUrl(emptyDir);
+    const struct {
+        std::string code, document;
+        int glyphs;
+        bool words, pictures;
+    } cases[] = {
+        {tutorBase, empty, 3, true, false},
+        {empty, tutorBase, 0, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("code " + c.code + ", document " + c.document);
+        embed(c.code, c.document);
+        startTutor();
+        EXPECT_EQ(Pelorin::numGlyphs, c.glyphs);
+        EXPECT_EQ(Pelorin::theVocabulary->getNumStored() > 0, c.words);
+        EXPECT_EQ(Pelorin::theIntroduction->lines().empty(), !c.words);
+        ASSERT_EQ(Pelorin::theImages.size(), std::size_t(c.glyphs + Pelorin::NUM_FIXED_IMAGES));
+        for (const auto& image : Pelorin::theImages) {
+            EXPECT_EQ(image->isLoaded(nullptr), c.pictures) << image->getImage()->name();
+        }
+        settle();
+        Pelorin::closeAll();
+        page.reset();
+        frames.clear();
+    }
+}
+
+// Over HTTP the whole pack loads, and every request stays in the pack's folder.
+TEST_F(HostedTest, LoadsOverHttpInsideThePackFolder) {
+    LessonServer server;
+    ASSERT_NE(server.port(), 0);
+    server.putFolder(lessonFolder("tutor"), "/pack/");
+    embed(server.url("/pack/index.html"), server.url("/pack/index.html"));
+    startTutor();
+    EXPECT_EQ(Pelorin::numGlyphs, 3);
+    EXPECT_GT(Pelorin::theVocabulary->getNumStored(), 0);
+    EXPECT_GT(Pelorin::thePhonetics->getNumStored(), 0);
+    for (const auto& image : Pelorin::theImages) EXPECT_TRUE(image->isLoaded(nullptr)) << image->getImage()->name();
+    const std::vector<std::string> asked = server.requests();
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "/pack/glyphs/round.gif"), asked.end());
+    for (const std::string& path : asked) EXPECT_EQ(path.rfind("/pack/", 0), 0u) << path;
+}
+
+// Names that would leave the base are neither fetched nor read: not text, not
+// pictures, not on this server nor another.
+TEST_F(HostedTest, NamesStayInsideTheirBase) {
+    LessonServer server, other;
+    ASSERT_NE(server.port(), 0);
+    ASSERT_NE(other.port(), 0);
+    for (const std::string path : {"/secret.txt", "/pack/secret.txt", "/x/secret.txt"}) {
+        server.put(path, "secret\n");
+        other.put(path, "secret\n");
+    }
+    server.put("/pack/inside.txt", "inside\n");
+    embed(server.url("/pack/index.html"), server.url("/pack/index.html"));
+
+    const std::string here = "127.0.0.1:" + std::to_string(server.port());
+    const std::string there = "127.0.0.1:" + std::to_string(other.port());
+    const std::vector<std::string> names = {
+        "../secret.txt",
+        "../../secret.txt",
+        "glyphs/../../secret.txt",
+        "../pack/secret.txt",
+        "/secret.txt",
+        "//" + here + "/secret.txt",
+        "//" + there + "/pack/secret.txt",
+        "http://" + here + "/secret.txt",
+        "http://" + there + "/pack/secret.txt",
+        "HTTP://" + there + "/pack/secret.txt",
+        "file:///etc/passwd",
+        "%2e%2e/secret.txt",
+        ".%2E/secret.txt",
+        "..%2fsecret.txt",
+        "%2fsecret.txt",
+        "..\\secret.txt",
+        "inside.txt?../../secret.txt",
+        "inside.txt#/../secret.txt",
+        "x/%2e%2e%2f%2e%2e%2fsecret.txt",
+    };
+    for (const std::string& name : names) {
+        EXPECT_FALSE(platform::openContentText(applet, name).has_value()) << name;
+        std::shared_ptr<platform::Image> image = platform::contentImage(applet, name);
+        EXPECT_TRUE(image->waitUntilDone() & platform::ImageObserver::ERROR) << name;
+    }
+    // An escape in a name is part of the file's name: what reaches the server
+    // stays in the pack's folder even after the server decodes it.
+    EXPECT_TRUE(other.requests().empty());
+    for (const std::string& path : server.requests()) {
+        EXPECT_EQ(path.rfind("/pack/", 0), 0u) << path;
+        for (const std::string& segment : decodedSegments(path)) {
+            EXPECT_TRUE(segment != ".." && segment != "." && segment.find('/') == std::string::npos) << path;
+        }
+    }
+    // The same server does serve what lies inside the base.
+    std::optional<platform::LineReader> inside = platform::openContentText(applet, "inside.txt");
+    ASSERT_TRUE(inside.has_value());
+    std::string line;
+    ASSERT_TRUE(inside->readLine(line));
+    EXPECT_EQ(line, "inside");
+}
+
+// A drill file the server will not give, or gives never, makes that drill
+// empty; the rest of the tutor works and the window never stops answering.
+TEST_F(HostedTest, FailingOrStallingDrillFileGivesAnEmptyDrill) {
+    FetchLimits quick;
+    quick.connectTimeoutMs = 1000;
+    quick.totalTimeoutMs = 1500;
+    quick.lowSpeedTimeSec = 1;
+    for (const bool stall : {false, true}) {
+        SCOPED_TRACE(stall ? "stalled" : "missing");
+        LessonServer server;
+        ASSERT_NE(server.port(), 0);
+        server.putFolder(lessonFolder("tutor"), "/pack/");
+        if (stall) {
+            server.stall("/pack/vocabulary.txt");
+        } else {
+            server.remove("/pack/vocabulary.txt");
+        }
+        embed(server.url("/pack/"), server.url("/pack/"), quick);
+        click(status());
+        if (stall) {
+            // While the server holds the request the event thread keeps serving.
+            ASSERT_TRUE(waitFor([&server] { return server.stalledNow() > 0; }, 20000));
+            ASSERT_NE(Pelorin::loadFrame, nullptr);
+            tk().flush();
+            EXPECT_EQ(Pelorin::loadFrame->getLoadingText()->getText(), "Loading Vocabulary");
+            EXPECT_EQ(status()->getText(), "Pelorin is Loading");
+        }
+        ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 30000));
+        tk().flush();
+        EXPECT_EQ(Pelorin::theVocabulary->getNumStored(), 0);
+        EXPECT_GT(Pelorin::thePhonetics->getNumStored(), 0);
+        EXPECT_GT(Pelorin::theDeterminants->getNumStored(), 0);
+        EXPECT_EQ(Pelorin::numGlyphs, 3);
+
+        click(tutor().getMain()->getVocabButton());
+        EXPECT_EQ(tutor().getCurrentPanel(), tutor().getVocab());
+        click(tutor().getVocab()->getMainButton());
+        click(tutor().getMain()->getPhonButton());
+        EXPECT_EQ(tutor().getCurrentPanel(), tutor().getPhon());
+        EXPECT_GE(tutor().getPhon()->getDisplayedWord(), 0);
+
+        settle();
+        Pelorin::closeAll();
+        page.reset();
+        frames.clear();
+    }
+}
+
+}  // namespace
+}  // namespace tutortest
