@@ -1,119 +1,27 @@
 // Start-up of the tutor with the bundled lesson pack: from the start to the
 // first frame of the main menu, headless. Stand-alone (local files, no press),
-// hosted from a file URL, and hosted over loopback HTTP from a small static
-// file server in this process, so the HTTP figure is the tutor's own cost of
-// fetching each file, one connection per file.
-#include <arpa/inet.h>
+// hosted from a file URL, and hosted over loopback HTTP from a small server in
+// this process that holds the pack in memory, so the HTTP figure is the
+// tutor's own cost of fetching each file, one connection per file.
 #include <benchmark/benchmark.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include "korvane/textbutton.h"
 #include "platform/host.h"
 #include "platform/toolkit.h"
 #include "shell/pelorin.h"
 #include "shell/tutorframe.h"
+#include "tests/support/loopback_server.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path kPack = PELORIN_CONTENT_DIR;
-
-// Serves the files of a folder, one request at a time (the tutor loads one
-// file after the other), reading each from disk as a static server would.
-class FolderServer {
-public:
-    explicit FolderServer(fs::path root) : root_(std::move(root)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 64) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return;
-        }
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FolderServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) ::close(listener_);
-    }
-    int port() const { return port_; }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            send(fd, respond(readPath(fd)));
-            ::close(fd);
-        }
-    }
-
-    std::string respond(const std::string& path) const {
-        std::string body;
-        bool found = false;
-        if (!path.empty() && path[0] == '/' && path.find("..") == std::string::npos && path.find('%') == std::string::npos) {
-            std::ifstream in(root_ / path.substr(1), std::ios::binary);
-            if (in) {
-                std::ostringstream bytes;
-                bytes << in.rdbuf();
-                body = bytes.str();
-                found = true;
-            }
-        }
-        return std::string("HTTP/1.1 ") + (found ? "200 OK" : "404 Not Found") +
-               "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    }
-
-    static std::string readPath(int fd) {
-        std::string request;
-        char buf[2048];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0) break;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, std::size_t(n));
-        }
-        const std::size_t sp1 = request.find(' ');
-        const std::size_t sp2 = request.find(' ', sp1 + 1);
-        if (sp1 == std::string::npos || sp2 == std::string::npos) return "";
-        return request.substr(sp1 + 1, sp2 - sp1 - 1);
-    }
-
-    static void send(int fd, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += std::size_t(n);
-        }
-    }
-
-    fs::path root_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -182,12 +90,13 @@ void BM_StartHostedFileUrl(benchmark::State& state) {
 }
 
 void BM_StartHostedLoopbackHttp(benchmark::State& state) {
-    FolderServer server(kPack);
+    pelorintest::LoopbackServer server;
     if (server.port() == 0) {
         state.SkipWithError("no server");
         return;
     }
-    timeStartUp(state, "http://127.0.0.1:" + std::to_string(server.port()) + "/");
+    server.putFolder(kPack, "/");
+    timeStartUp(state, server.url("/"));
 }
 
 }  // namespace

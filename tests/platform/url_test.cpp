@@ -3,18 +3,17 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/support/loopback_server.h"
 
 namespace fs = std::filesystem;
 using platform::FetchLimits;
@@ -149,115 +148,24 @@ TEST(UrlResolve, RefusesNamesThatLeaveTheFolderOrAreNotPlainNames) {
     }
 }
 
-// A one-connection-at-a-time HTTP server on 127.0.0.1 for the fetch tests.
-// It runs on its own thread and stops when the test ends, or after a minute
-// at the latest.
-class TinyServer {
-public:
-    TinyServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        socklen_t len = sizeof addr;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 8) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return;
-        }
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~TinyServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) ::close(listener_);
-    }
-
-    int port() const { return port_; }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-    static std::string bigBody() { return std::string(5000, 'b'); }
-    static std::string okBody() { return std::string("line one\r\nline two\n\xE9\0end", 23); }
-
-private:
-    void serve() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        std::vector<int> stalled;
-        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::string path = readRequestPath(fd);
-            if (path == "/stall") {
-                stalled.push_back(fd);  // never answered; closed when the server stops
-                continue;
-            }
-            send(fd, responseFor(path));
-            ::close(fd);
-        }
-        for (int fd : stalled) ::close(fd);
-    }
-
-    static std::string responseFor(const std::string& path) {
-        if (path == "/ok.txt") return reply("200 OK", okBody(), true);
-        if (path == "/empty") return reply("200 OK", "", true);
-        if (path == "/moved") {
-            return "HTTP/1.1 302 Found\r\nLocation: /ok.txt\r\nContent-Length: 0\r\n"
-                   "Connection: close\r\n\r\n";
-        }
-        if (path == "/big") return reply("200 OK", bigBody(), true);
-        if (path == "/big-unsized") return reply("200 OK", bigBody(), false);
-        if (path == "/my%20file.txt") return reply("200 OK", "blank name", true);
-        return reply("404 Not Found", "not here", true);
-    }
-
-    static std::string reply(const std::string& status, const std::string& body, bool sized) {
-        std::string head = "HTTP/1.1 " + status + "\r\nConnection: close\r\n";
-        if (sized) head += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        return head + "\r\n" + body;
-    }
-
-    // The path of the request line, once the headers are in (bounded in
-    // size and time).
-    static std::string readRequestPath(int fd) {
-        std::string request;
-        char buf[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0) break;
-            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, static_cast<std::size_t>(n));
-        }
-        std::size_t sp1 = request.find(' ');
-        std::size_t sp2 = request.find(' ', sp1 + 1);
-        if (sp1 == std::string::npos || sp2 == std::string::npos) return "";
-        return request.substr(sp1 + 1, sp2 - sp1 - 1);
-    }
-
-    static void send(int fd, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<std::size_t>(n);
-        }
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+std::string bigBody() { return std::string(5000, 'b'); }
+std::string okBody() { return std::string("line one\r\nline two\n\xE9\0end", 23); }
 
 class Fetch : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_NE(server_.port(), 0) << "test server did not start"; }
+    void SetUp() override {
+        ASSERT_NE(server_.port(), 0) << "test server did not start";
+        server_.put("/ok.txt", okBody());
+        server_.put("/empty", "");
+        server_.putRaw("/moved",
+                       "HTTP/1.1 302 Found\r\nLocation: /ok.txt\r\nContent-Length: 0\r\n"
+                       "Connection: close\r\n\r\n");
+        server_.put("/big", bigBody());
+        // No length: the body ends when the connection closes.
+        server_.putRaw("/big-unsized", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + bigBody());
+        server_.put("/my%20file.txt", "blank name");
+        server_.stall("/stall");
+    }
 
     Url at(const std::string& path) {
         std::optional<Url> url = Url::parse(server_.url(path));
@@ -265,17 +173,17 @@ protected:
         return url.value_or(*Url::parse("http://127.0.0.1/"));
     }
 
-    TinyServer server_;
+    pelorintest::LoopbackServer server_;
 };
 
 TEST_F(Fetch, SuccessGivesTheBodyByteForByte) {
     std::string body;
     EXPECT_TRUE(platform::fetchUrl(at("/ok.txt"), body));
-    EXPECT_EQ(body, TinyServer::okBody());
+    EXPECT_EQ(body, okBody());
 
     std::vector<std::uint8_t> bytes;
     EXPECT_TRUE(platform::fetchUrl(at("/ok.txt"), bytes));
-    const std::string ok = TinyServer::okBody();
+    const std::string ok = okBody();
     EXPECT_EQ(bytes, std::vector<std::uint8_t>(ok.begin(), ok.end()));
 
     body = "old";
@@ -311,7 +219,7 @@ TEST_F(Fetch, FailuresGiveFalseAndAnEmptyBody) {
     }
     std::string body;
     EXPECT_TRUE(platform::fetchUrl(at("/big"), body)) << "the default limit allows it";
-    EXPECT_EQ(body, TinyServer::bigBody());
+    EXPECT_EQ(body, bigBody());
 }
 
 TEST_F(Fetch, ServerThatNeverAnswersFailsWithinTheLimits) {

@@ -1,30 +1,22 @@
 // The tutor embedded in a page: the status button's states and colours, the
 // lessons fetched from the host's code base and document base (file and
 // http), names confined to their base, and servers that fail or stall.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <mutex>
 #include <set>
-#include <sstream>
-#include <thread>
 
 #include "platform/applet.h"
 #include "platform/host.h"
 #include "shell/loadframe.h"
 #include "tests/shell/tutorfixture.h"
+#include "tests/support/loopback_server.h"
 
 namespace fs = std::filesystem;
 using korvane::TextButton;
+using pelorintest::LoopbackServer;
 using platform::Color;
 using platform::FetchLimits;
 using platform::Url;
@@ -35,129 +27,6 @@ namespace {
 const Color kFace(202, 178, 154);
 const Color kText(68, 44, 20);
 const Color kInactiveText(138, 114, 90);
-
-// An HTTP server on 127.0.0.1 for the lessons: it answers from a table of
-// paths, 404 for the rest, never answers the paths it is told to stall, and
-// remembers every path asked for. One request at a time, on its own thread.
-class LessonServer {
-public:
-    LessonServer() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-            return;
-        }
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LessonServer() {
-        stop_ = true;
-        if (thread_.joinable()) thread_.join();
-        if (listener_ >= 0) ::close(listener_);
-    }
-
-    int port() const { return port_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    void put(const std::string& path, std::string body) {
-        std::lock_guard<std::mutex> lock(lock_);
-        files_[path] = std::move(body);
-    }
-    // Every file below the folder, at prefix + its relative name.
-    void putFolder(const fs::path& folder, const std::string& prefix) {
-        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            if (!entry.is_regular_file()) continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            put(prefix + fs::relative(entry.path(), folder).generic_string(), bytes.str());
-        }
-    }
-    void remove(const std::string& path) {
-        std::lock_guard<std::mutex> lock(lock_);
-        files_.erase(path);
-    }
-    void stall(const std::string& path) {
-        std::lock_guard<std::mutex> lock(lock_);
-        stalled_.insert(path);
-    }
-    std::vector<std::string> requests() const {
-        std::lock_guard<std::mutex> lock(lock_);
-        return requests_;
-    }
-    int stalledNow() const { return stalledNow_.load(); }
-
-private:
-    void serve() {
-        std::vector<int> held;
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            const std::string path = readRequestPath(fd);
-            std::string response;
-            {
-                std::lock_guard<std::mutex> lock(lock_);
-                requests_.push_back(path);
-                if (stalled_.count(path) != 0) {
-                    held.push_back(fd);  // never answered while the server lives
-                    ++stalledNow_;
-                    continue;
-                }
-                auto it = files_.find(path);
-                response = it != files_.end() ? reply("200 OK", it->second) : reply("404 Not Found", "not here");
-            }
-            send(fd, response);
-            ::close(fd);
-        }
-        for (int fd : held) ::close(fd);
-    }
-
-    static std::string reply(const std::string& status, const std::string& body) {
-        return "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-               "\r\n\r\n" + body;
-    }
-
-    static std::string readRequestPath(int fd) {
-        std::string request;
-        char buf[1024];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 2000) <= 0) break;
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, std::size_t(n));
-        }
-        const std::size_t sp1 = request.find(' ');
-        const std::size_t sp2 = request.find(' ', sp1 + 1);
-        if (sp1 == std::string::npos || sp2 == std::string::npos) return "";
-        return request.substr(sp1 + 1, sp2 - sp1 - 1);
-    }
-
-    static void send(int fd, const std::string& data) {
-        std::size_t sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += std::size_t(n);
-        }
-    }
-
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> stalledNow_{0};
-    std::thread thread_;
-    mutable std::mutex lock_;
-    std::map<std::string, std::string> files_;
-    std::set<std::string> stalled_;
-    std::vector<std::string> requests_;
-};
 
 // The segments of a request path as a server reads them, escapes decoded.
 std::vector<std::string> decodedSegments(const std::string& path) {
@@ -441,7 +310,7 @@ TEST_F(HostedTest, TextFromTheCodeBasePicturesFromTheDocumentBase) {
 
 // Over HTTP the whole pack loads, and every request stays in the pack's folder.
 TEST_F(HostedTest, LoadsOverHttpInsideThePackFolder) {
-    LessonServer server;
+    LoopbackServer server;
     ASSERT_NE(server.port(), 0);
     server.putFolder(lessonFolder("tutor"), "/pack/");
     embed(server.url("/pack/index.html"), server.url("/pack/index.html"));
@@ -458,7 +327,7 @@ TEST_F(HostedTest, LoadsOverHttpInsideThePackFolder) {
 // Names that would leave the base are neither fetched nor read: not text, not
 // pictures, not on this server nor another.
 TEST_F(HostedTest, NamesStayInsideTheirBase) {
-    LessonServer server, other;
+    LoopbackServer server, other;
     ASSERT_NE(server.port(), 0);
     ASSERT_NE(other.port(), 0);
     for (const std::string path : {"/secret.txt", "/pack/secret.txt", "/x/secret.txt"}) {
@@ -522,7 +391,7 @@ TEST_F(HostedTest, FailingOrStallingDrillFileGivesAnEmptyDrill) {
     quick.lowSpeedTimeSec = 1;
     for (const bool stall : {false, true}) {
         SCOPED_TRACE(stall ? "stalled" : "missing");
-        LessonServer server;
+        LoopbackServer server;
         ASSERT_NE(server.port(), 0);
         server.putFolder(lessonFolder("tutor"), "/pack/");
         if (stall) {
