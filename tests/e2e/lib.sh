@@ -132,3 +132,22 @@ e2e_wait_no_window() {
     done
     e2e_fail "the window '$title' is still there"
 }
+
+# Starts a tutor program in a folder, with extra environment settings
+# (NAME=VALUE ...), and waits until its main menu is on the screen. Sets app
+# (its process), win (its main window) and ox, oy (the window's origin).
+e2e_start_tutor() {
+    local dir=$1 program=$2
+    shift 2
+    (cd "$dir" && exec env PELORIN_ANNOUNCE_READY=1 "$@" "$program") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+    app=$!
+    E2E_PIDS+=("$app")
+    for _ in $(seq 1 100); do
+        grep -q "^pelorin: main menu shown$" "$E2E_TMP/out" 2>/dev/null && break
+        kill -0 "$app" 2>/dev/null || e2e_fail "$program ended during start-up: $(cat "$E2E_TMP/err")"
+        sleep 0.1
+    done
+    grep -q "^pelorin: main menu shown$" "$E2E_TMP/out" || e2e_fail "$program never showed its main menu"
+    win=$(e2e_wait_window "^Pelorin$")
+    read -r ox oy <<<"$(e2e_window_origin "$win")"
+}

@@ -10,21 +10,6 @@ small=$(realpath "$3")
 
 e2e_start_x
 
-# Starts the tutor in a folder and waits until its main menu is on the screen.
-start_tutor() {
-    (cd "$1" && PELORIN_ANNOUNCE_READY=1 exec "$tutor") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
-    app=$!
-    E2E_PIDS+=("$app")
-    for _ in $(seq 1 100); do
-        grep -q "main menu shown" "$E2E_TMP/out" 2>/dev/null && break
-        kill -0 "$app" 2>/dev/null || e2e_fail "the tutor ended during start-up: $(cat "$E2E_TMP/err")"
-        sleep 0.1
-    done
-    grep -q "main menu shown" "$E2E_TMP/out" || e2e_fail "the main menu never appeared"
-    win=$(e2e_wait_window "^Pelorin$")
-    read -r ox oy <<<"$(e2e_window_origin "$win")"
-}
-
 # A click at a point of the 450 x 400 main window.
 # Clicks are spaced well apart so that two never make a double click.
 click_at() {
@@ -45,7 +30,7 @@ ends_with_status_0() {
 }
 
 # --- the bundled lesson pack -------------------------------------------------
-start_tutor "$pack"
+e2e_start_tutor "$pack" "$tutor"
 menu=$(e2e_shot)
 # The title and the tips line in the text colour, the seven rings drawn.
 text=$(e2e_count_colour "$menu" $((ox + 67)) $((oy + 10)) 316 50 148 115 99 8)
@@ -98,7 +83,7 @@ ends_with_status_0 "Exit on the main menu"
 # --- answers, on the small lesson folder ---------------------------------------
 # Its Determinants drill has one word, so every answer is right; its
 # Transliteration drill is empty, so every answer is wrong.
-start_tutor "$small"
+e2e_start_tutor "$small" "$tutor"
 click_at 324 206
 click_at 121 260
 shot=$(e2e_shot)

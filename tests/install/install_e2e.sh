@@ -99,24 +99,6 @@ differing=$(compare -metric AE "$source_dir/content/square2.gif" "$icon" null: 2
 # --- the installed tutor on a display ---------------------------------------------
 e2e_start_x
 
-# Starts a tutor command in a directory, with extra environment settings,
-# and waits until its main menu is on the screen.
-start_tutor() {
-    local dir=$1 program=$2
-    shift 2
-    (cd "$dir" && env PELORIN_ANNOUNCE_READY=1 "$@" "$program") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
-    app=$!
-    E2E_PIDS+=("$app")
-    for _ in $(seq 1 100); do
-        grep -q "^pelorin: main menu shown$" "$E2E_TMP/out" 2>/dev/null && break
-        kill -0 "$app" 2>/dev/null || e2e_fail "$program ended during start-up: $(cat "$E2E_TMP/err")"
-        sleep 0.1
-    done
-    grep -q "^pelorin: main menu shown$" "$E2E_TMP/out" || e2e_fail "$program never showed its main menu"
-    win=$(e2e_wait_window "^Pelorin$")
-    read -r ox oy <<<"$(e2e_window_origin "$win")"
-}
-
 # Opens the introduction and prints a screenshot of its first page.
 introduction_shot() {
     xdotool mousemove $((ox + 225)) $((oy + 138)) click 1
@@ -136,7 +118,7 @@ page_differs() {  # shot_a shot_b -> differing pixels in the introduction's text
 }
 
 # The installed lessons, started from the root directory.
-start_tutor / "$bin/pelorin"
+e2e_start_tutor / "$bin/pelorin"
 menu=$(e2e_shot)
 text=$(e2e_count_colour "$menu" $((ox + 67)) $((oy + 10)) 316 50 148 115 99 8)
 [ "$text" -gt 40 ] || e2e_fail "no title or tips text on the installed tutor's main menu ($text pixels)"
@@ -146,7 +128,7 @@ installed_page=$(introduction_shot)
 stop_tutor "installed lessons"
 
 # The small lesson folder, as the built tutor shows it when started inside it.
-start_tutor "$small" "$built_tutor"
+e2e_start_tutor "$small" "$built_tutor"
 small_page=$(introduction_shot)
 stop_tutor "built tutor in the small folder"
 [ "$(page_differs "$installed_page" "$small_page")" -gt 100 ] ||
@@ -155,7 +137,7 @@ stop_tutor "built tutor in the small folder"
 # PELORIN_LESSONS, relative to the caller's directory, through a symbolic link
 # to the launcher as a packager's or a user's bin folder would hold it.
 ln -s "$bin/pelorin" "$E2E_TMP/linked-pelorin"
-start_tutor "$(dirname "$small")" "$E2E_TMP/linked-pelorin" PELORIN_LESSONS="$(basename "$small")"
+e2e_start_tutor "$(dirname "$small")" "$E2E_TMP/linked-pelorin" PELORIN_LESSONS="$(basename "$small")"
 chosen_page=$(introduction_shot)
 stop_tutor "PELORIN_LESSONS"
 [ "$(page_differs "$small_page" "$chosen_page")" -eq 0 ] ||
