@@ -17,6 +17,7 @@
 
 #include "korvane/layout.h"
 #include "platform/font.h"
+#include "screens/intropanel.h"
 #include "tools/check_review.h"
 #include "tools/check_output.h"
 
@@ -32,12 +33,12 @@ constexpr int kExitClean = 0;
 constexpr int kExitWarnings = 1;
 constexpr int kExitUnreadable = 2;
 
-// The tutor's introduction text: a label at these edges of the introduction
-// screen, which fills the 450 x 400 main window, in Dialog bold 12.
+// The tutor's introduction text: the page label of the introduction screen,
+// which fills the 450 x 400 main window, in Dialog bold.
 constexpr int kWindowWidth = 450;
 constexpr int kWindowHeight = 400;
-constexpr const char* kIntroLabelPlace = "10% 12% 95% 86%";
-constexpr int kIntroFontSize = 12;
+constexpr const char* kIntroLabelPlace = IntroPanel::PAGE_PLACEMENT;
+constexpr int kIntroFontSize = IntroPanel::PAGE_FONT_SIZE;
 
 std::string usage(platform::Dimension area) {
     return "Usage: pelorin-check [--json] [--width N] [--height N] [--font-size N] [--version] [--help] [FOLDER]\n"
