@@ -234,8 +234,7 @@ void InputField::drawChars(Graphics* g, int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, count() - 1);
     if (first > last) return;
-    int x = kInset;
-    for (int i = 0; i < first; ++i) x += theChars[std::size_t(i)].getWidth();
+    int x = charLeft(first);
     const int height = FieldChar::getHeight();
     const int baseY = FieldChar::getBaseline() + kInset;
     for (int i = first; i <= last; ++i) {
@@ -255,8 +254,7 @@ void InputField::clearChars(Graphics* g, int first, int last) {
     first = std::max(first, 0);
     last = std::min(last, count() - 1);
     if (first > last) return;
-    int x = kInset;
-    for (int i = 0; i < first; ++i) x += theChars[std::size_t(i)].getWidth();
+    int x = charLeft(first);
     g->setColor(plainBack);
     for (int i = first; i <= last; ++i) {
         const int w = theChars[std::size_t(i)].getWidth();
@@ -266,10 +264,14 @@ void InputField::clearChars(Graphics* g, int first, int last) {
     }
 }
 
-std::optional<Rectangle> InputField::getCaretRect() const {
+int InputField::charLeft(int index) const {
     int x = kInset;
-    const int upto = std::clamp(caretPos, 0, count());
-    for (int i = 0; i < upto; ++i) x += theChars[std::size_t(i)].getWidth();
+    for (int i = 0; i < index; ++i) x += theChars[std::size_t(i)].getWidth();
+    return x;
+}
+
+std::optional<Rectangle> InputField::getCaretRect() const {
+    const int x = charLeft(std::clamp(caretPos, 0, count()));
     if (x >= getWidth() - kInset) return std::nullopt;
     return Rectangle{x, kInset, 1, getHeight() - 2 * kInset};
 }

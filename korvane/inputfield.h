@@ -118,6 +118,8 @@ private:
     void paintComp(platform::Graphics& g);
     void drawChars(platform::Graphics* g, int first, int last);
     void clearChars(platform::Graphics* g, int first, int last);
+    // Where the character at index (0 to count()) starts, inside the frame.
+    int charLeft(int index) const;
     void addChars(platform::Graphics* g, const std::string& text, int pos);
     void removeChars(platform::Graphics* g, int first, int last);
     void removeSelection(platform::Graphics* g);

@@ -67,8 +67,6 @@ void Thread::interrupt() {
     state_->signal.notify_all();
 }
 
-void Thread::wakeUp() { waker()(); }
-
 std::function<void()> Thread::waker() const {
     return [state = state_] {
         {

@@ -37,13 +37,12 @@ public:
     // Sleeps the calling thread; false when the sleep was interrupted.
     static bool sleep(std::int64_t millis);
     // Sleeps like sleep(), but ends early once ready() holds. ready() is asked
-    // whenever another thread calls wakeUp() on the sleeper, so a thread that
+    // whenever another thread calls the sleeper's waker(), so a thread that
     // waits for something can hear of it at once rather than at its next
     // poll. Ending early this way is not an interruption.
     static bool sleepUntil(std::int64_t millis, const std::function<bool()>& ready);
-    // Lets this thread's sleepUntil look at its condition again.
-    void wakeUp();
-    // The same as a function that may outlive this object.
+    // A function that lets this thread's sleepUntil look at its condition
+    // again; it may be kept and called after this object is gone.
     std::function<void()> waker() const;
 
     struct State;  // shared by the object and its running thread

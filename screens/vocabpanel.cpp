@@ -88,7 +88,6 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
     for (TextButton* b : {mainButton, skipButton, hintButton, closeButton}) focuser.addTarget(b, ++*order);
     focuser.takesEscape(closeButton, true);
 
-    wordImages.clear();
     displayNewWord();
 }
 
