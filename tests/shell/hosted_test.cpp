@@ -56,6 +56,10 @@ struct Shown {
     const platform::Window* window;
     std::string status;
     bool active;
+    // For frames of the page: pixels of the status button's active and
+    // inactive text colours.
+    int activeInk = 0;
+    int inactiveInk = 0;
 };
 
 // A page that embeds the Pelorin panel. The tests run in an empty folder, so
@@ -72,9 +76,14 @@ protected:
         clock = std::make_shared<SteppedClock>();
         platform::setClock(clock);
         ASSERT_TRUE(platform::Toolkit::start(platform::Toolkit::Display::Headless));
-        tk().setPresentHook([this](const platform::Window& w, const platform::Surface&) {
+        tk().setPresentHook([this](const platform::Window& w, const platform::Surface& shown) {
             TextButton* s = Pelorin::statusButton;
-            frames.push_back({&w, s != nullptr ? s->getText() : std::string(), s != nullptr && s->isActive()});
+            Shown f{&w, s != nullptr ? s->getText() : std::string(), s != nullptr && s->isActive()};
+            if (&w == page.get()) {
+                f.activeInk = countPixels(shown, kText);
+                f.inactiveInk = countPixels(shown, kInactiveText);
+            }
+            frames.push_back(f);
         });
     }
 
@@ -126,6 +135,19 @@ protected:
 
     static TextButton* status() { return Pelorin::statusButton; }
 
+    // A press and release in the middle of the component that serves nothing
+    // more of the event loop than the input itself.
+    static void press(platform::Component* c) {
+        clock->advance(1000);
+        platform::Window* w = c->getWindow();
+        const platform::Point at = c->locationInWindow();
+        const int x = at.x + c->getWidth() / 2;
+        const int y = at.y + c->getHeight() / 2;
+        tk().mouseMove(*w, x, y);
+        tk().mousePress(*w, x, y);
+        tk().mouseRelease(*w, x, y);
+    }
+
     // Serves the event thread until ready() holds or the time, on the real
     // clock (the fixture's clock only moves when a test moves it), runs out.
     static bool waitFor(const std::function<bool()>& ready, int millis = 30000) {
@@ -140,8 +162,9 @@ protected:
     // How many pixels of the page show this colour, give or take the little
     // that smoothed text never quite reaches; by default inside the button's
     // bevel, whose lower edge has the inactive text's colour.
-    int pagePixels(Color c, int inset = 4) const {
-        const platform::Surface* s = tk().screenPixels(*page);
+    int pagePixels(Color c, int inset = 4) const { return countPixels(tk().screenPixels(*page), c, inset); }
+    static int countPixels(const platform::Surface& s, Color c, int inset = 4) { return countPixels(&s, c, inset); }
+    static int countPixels(const platform::Surface* s, Color c, int inset = 4) {
         auto near = [c](Color p) {
             return std::abs(p.getRed() - c.getRed()) <= 4 && std::abs(p.getGreen() - c.getGreen()) <= 4 &&
                    std::abs(p.getBlue() - c.getBlue()) <= 4;
@@ -190,14 +213,15 @@ TEST_F(HostedTest, InitShowsTheStartButtonFillingThePanel) {
 // a drill screen or with Exit, shown again.
 TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
     embed(fileUrl(lessonFolder("tutor")), fileUrl(lessonFolder("tutor")));
-    click(status());
+    // The press is injected without serving the event loop afterwards: the
+    // small local pack loads so fast that the tutor could otherwise be up
+    // before the first look.
+    press(status());
     EXPECT_EQ(status()->getText(), "Pelorin is Loading");
     EXPECT_FALSE(status()->isActive());
     EXPECT_EQ(status()->getTextColor(), kInactiveText);
-    EXPECT_GT(pagePixels(kInactiveText), 0);
-    EXPECT_EQ(pagePixels(kText), 0);
     // A press on the inactive button starts nothing more.
-    click(status());
+    press(status());
 
     ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 30000));
     tk().flush();
@@ -226,6 +250,17 @@ TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
     ASSERT_LT(firstRunning, frames.size());
     EXPECT_LT(firstMenu, firstRunning);
     EXPECT_EQ(loadingWindows.size(), 1u);
+    // The page showed "Loading" in the inactive colour, and no active text,
+    // until the tutor was running.
+    bool loadingShown = false;
+    for (std::size_t i = 0; i < firstRunning; ++i) {
+        const Shown& f = frames[i];
+        if (f.window != page.get() || f.status != "Pelorin is Loading") continue;
+        loadingShown = true;
+        EXPECT_GT(f.inactiveInk, 0) << "frame " << i;
+        EXPECT_EQ(f.activeInk, 0) << "frame " << i;
+    }
+    EXPECT_TRUE(loadingShown);
 
     // The lessons came from the host, not from the (empty) working folder.
     EXPECT_EQ(Pelorin::numGlyphs, 3);
