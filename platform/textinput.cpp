@@ -1,9 +1,8 @@
 #include "platform/textinput.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <new>
 #include <string_view>
 
@@ -17,34 +16,24 @@ void LineReader::FileCloser::operator()(std::FILE* f) const {
 
 LineReader::LineReader(std::string bytes) : buffer_(std::move(bytes)) {}
 
-LineReader::LineReader(std::unique_ptr<std::FILE, FileCloser> file, std::size_t chunkSize)
-    : file_(std::move(file)), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {}
+LineReader::LineReader(std::unique_ptr<std::FILE, FileCloser> file, std::size_t chunkSize, std::size_t maxBytes)
+    : file_(std::move(file)), chunkSize_(chunkSize == 0 ? 1 : chunkSize), bytesLeft_(maxBytes) {}
 
-std::optional<LineReader> LineReader::openFile(const std::string& path, std::size_t chunkSize) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    // Non-blocking so that a FIFO without a writer cannot hang the open; the
-    // descriptor is then checked to be a regular file before anything is read.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return std::nullopt;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+std::optional<LineReader> LineReader::openFile(const std::string& path, std::size_t chunkSize, std::size_t maxBytes,
+                                               LoadProblem* problem) {
+    LoadProblem why = LoadProblem::None;
+    std::uint64_t size = 0;
+    int fd = openRegularFile(path, why, size);
+    if (fd >= 0) {
+        if (std::FILE* f = ::fdopen(fd, "rb")) {
+            if (problem != nullptr) *problem = LoadProblem::None;
+            return LineReader(std::unique_ptr<std::FILE, FileCloser>(f), chunkSize, maxBytes);
+        }
         ::close(fd);
-        return std::nullopt;
+        why = LoadProblem::Unreadable;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (f == nullptr) {
-        ::close(fd);
-        return std::nullopt;
-    }
-    return LineReader(std::unique_ptr<std::FILE, FileCloser>(f), chunkSize);
+    if (problem != nullptr) *problem = why;
+    return std::nullopt;
 }
 
 // Replaces the consumed buffer with the next chunk of the file; false when
@@ -55,14 +44,24 @@ bool LineReader::refill() {
     if (!file_) {
         return false;
     }
+    if (bytesLeft_ == 0) {
+        // At the cap: one more byte tells a file that ends here from one
+        // that goes on.
+        char probe;
+        hitLimit_ = std::fread(&probe, 1, 1, file_.get()) == 1;
+        file_.reset();
+        return false;
+    }
+    std::size_t want = std::min(chunkSize_, bytesLeft_);
     try {
-        buffer_.resize(chunkSize_);
+        buffer_.resize(want);
     } catch (const std::bad_alloc&) {
         file_.reset();
         return false;
     }
-    std::size_t got = std::fread(buffer_.data(), 1, chunkSize_, file_.get());
+    std::size_t got = std::fread(buffer_.data(), 1, want, file_.get());
     buffer_.resize(got);
+    bytesLeft_ -= got;
     if (got == 0) {
         file_.reset();
         return false;
@@ -127,11 +126,8 @@ bool isConfinedRelativeName(const std::string& name) {
     return true;
 }
 
-std::optional<LineReader> openLocalText(const std::string& name) {
-    if (!isConfinedRelativeName(name)) {
-        return std::nullopt;
-    }
-    return LineReader::openFile(name);
+std::optional<LineReader> openLocalText(const std::string& name, LoadProblem* problem) {
+    return LineReader::openFile(name, LineReader::kDefaultChunk, kMaxTextFileBytes, problem);
 }
 
 }  // namespace platform

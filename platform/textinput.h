@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/files.h"
+
 namespace platform {
 
 // Reads 8-bit text line by line, one byte per character. A line ends at LF,
@@ -19,11 +21,14 @@ public:
     // Reads from bytes already in memory (a fetched body, a test fixture).
     explicit LineReader(std::string bytes);
 
-    // Streams a regular file in chunks of chunkSize bytes; nullopt when the
-    // path cannot be opened or is not a regular file. The path is used as
-    // given: callers that take names from outside use openLocalText.
-    static std::optional<LineReader> openFile(const std::string& path,
-                                              std::size_t chunkSize = kDefaultChunk);
+    // Streams a regular file in chunks of chunkSize bytes, reading at most
+    // maxBytes of it (the lines before the cap are delivered, the line the
+    // cap cuts included); nullopt when the path cannot be opened or is not a
+    // regular file, with the reason in problem when it is given. Opening
+    // never blocks, not even on a FIFO.
+    static std::optional<LineReader> openFile(const std::string& path, std::size_t chunkSize = kDefaultChunk,
+                                              std::size_t maxBytes = kMaxTextFileBytes,
+                                              LoadProblem* problem = nullptr);
 
     LineReader(LineReader&&) noexcept = default;
     LineReader& operator=(LineReader&&) noexcept = default;
@@ -31,31 +36,38 @@ public:
     // Puts the next line, without its ending, into out; false at the end.
     bool readLine(std::string& out);
 
+    // True once reading stopped at the byte cap with more of the file left.
+    bool hitLimit() const { return hitLimit_; }
+
 private:
     struct FileCloser {
         void operator()(std::FILE* f) const;
     };
 
-    LineReader(std::unique_ptr<std::FILE, FileCloser> file, std::size_t chunkSize);
+    LineReader(std::unique_ptr<std::FILE, FileCloser> file, std::size_t chunkSize, std::size_t maxBytes);
     bool refill();
 
     std::string buffer_;
     std::size_t pos_ = 0;
     std::unique_ptr<std::FILE, FileCloser> file_;  // null once the stream is used up
     std::size_t chunkSize_ = kDefaultChunk;
+    std::size_t bytesLeft_ = 0;  // how much more of the file may be read
+    bool hitLimit_ = false;
     bool skipLineFeed_ = false;  // the last line ended at a CR; a LF right after belongs to it
 };
 
-// Opens a text file named relative to the working directory, the name used
-// exactly as written with '/' between folders. Names that could reach outside
-// the working directory are treated like files that do not exist: empty
-// names, names with a NUL byte, absolute paths and names whose ".." segments
-// climb above the starting folder. Directories and other non-regular files
-// cannot be opened either.
-std::optional<LineReader> openLocalText(const std::string& name);
+// Opens a lesson text file by its name relative to the working directory,
+// the name used exactly as written with '/' between folders, so a pack may
+// share files with a neighbouring folder ("../shared/A1.gif") or name an
+// absolute path. Only regular files are opened, never blocking, and at most
+// kMaxTextFileBytes of them are read. nullopt, with the reason in problem
+// when it is given, for empty names, names holding a NUL byte and files that
+// cannot be opened.
+std::optional<LineReader> openLocalText(const std::string& name, LoadProblem* problem = nullptr);
 
-// True when name stays inside the folder it is taken relative to (the check
-// openLocalText makes before opening).
+// True when name stays inside the folder it is taken relative to: relative,
+// without a NUL byte, and with no ".." segment that climbs above the start.
+// Hosted lessons keep their names under their base this way.
 bool isConfinedRelativeName(const std::string& name);
 
 }  // namespace platform

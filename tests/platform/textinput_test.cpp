@@ -11,6 +11,7 @@
 
 namespace fs = std::filesystem;
 using platform::LineReader;
+using platform::LoadProblem;
 
 namespace {
 
@@ -126,7 +127,9 @@ protected:
     fs::path old_;
 };
 
-TEST_F(LocalText, OpensNamesInsideTheWorkingDirectory) {
+TEST_F(LocalText, OpensNamesExactlyAsWritten) {
+    // A pack may share files with a neighbouring folder, so names that leave
+    // the working directory are used as they stand, like any other.
     struct Case {
         std::string name;
         std::string firstLine;
@@ -135,11 +138,14 @@ TEST_F(LocalText, OpensNamesInsideTheWorkingDirectory) {
         {"top.txt", "top"},
         {"sub/inner.txt", "inner"},
         {"sub/../top.txt", "top"},
-        {"sub/deeper/../../top.txt", "top"},
         {"./sub/./inner.txt", "inner"},
         {"a b.txt", "blank"},
         {"caf\xE9.txt", "latin"},
         {"..dots", "dots"},
+        {"../outside.txt", "outside"},
+        {"sub/../../outside.txt", "outside"},
+        {"../root/top.txt", "top"},
+        {(dir_ / "outside.txt").string(), "outside"},
     };
     for (const Case& c : cases) {
         std::optional<LineReader> reader = platform::openLocalText(c.name);
@@ -150,25 +156,57 @@ TEST_F(LocalText, OpensNamesInsideTheWorkingDirectory) {
     }
 }
 
-TEST_F(LocalText, RefusesWhatCannotOrMustNotBeOpened) {
-    const std::vector<std::string> names = {
-        "",
-        "../outside.txt",
-        "sub/../../outside.txt",
-        "../root/top.txt",  // climbs out, even though it comes back in
-        (dir_ / "outside.txt").string(),
-        (dir_ / "root" / "top.txt").string(),
-        std::string("top.txt\0.gif", 12),
-        "missing.txt",
-        " top.txt",
-        "TOP.TXT",
-        "sub",
-        "sub/",
-        ".",
-        "pipe",  // must not wait for a writer
+TEST_F(LocalText, RefusesWhatCannotBeOpenedAndSaysWhy) {
+    ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+    writeFile(dir_ / "root" / "locked.txt", "secret\n");
+    fs::permissions(dir_ / "root" / "locked.txt", fs::perms::none);
+    const bool root = ::geteuid() == 0;  // root reads any file
+    struct Case {
+        std::string name;
+        LoadProblem problem;
     };
-    for (const std::string& name : names) {
-        EXPECT_FALSE(platform::openLocalText(name).has_value()) << '"' << name << '"';
+    const std::vector<Case> cases = {
+        {"", LoadProblem::Missing},
+        {std::string("top.txt\0.gif", 12), LoadProblem::Missing},
+        {"missing.txt", LoadProblem::Missing},
+        {" top.txt", LoadProblem::Missing},
+        {"TOP.TXT", LoadProblem::Missing},
+        {"top.txt/", LoadProblem::Missing},
+        {"sub", LoadProblem::NotRegularFile},
+        {"sub/", LoadProblem::NotRegularFile},
+        {".", LoadProblem::NotRegularFile},
+        {"pipe", LoadProblem::NotRegularFile},  // must not wait for a writer
+        {"zero", LoadProblem::NotRegularFile},  // a device is never read
+        {"locked.txt", root ? LoadProblem::None : LoadProblem::Unreadable},
+    };
+    for (const Case& c : cases) {
+        LoadProblem problem = LoadProblem::None;
+        std::optional<LineReader> reader = platform::openLocalText(c.name, &problem);
+        EXPECT_EQ(reader.has_value(), c.problem == LoadProblem::None) << '"' << c.name << '"';
+        EXPECT_EQ(problem, c.problem) << '"' << c.name << '"';
+    }
+}
+
+TEST_F(LocalText, ReadsUpToTheByteCapAndKeepsTheLinesBeforeIt) {
+    writeFile(dir_ / "root" / "long.txt", "one\ntwo\nthree\nfour\n");
+    struct Case {
+        std::size_t cap;
+        std::vector<std::string> lines;
+        bool hitLimit;
+    };
+    const std::vector<Case> cases = {
+        {8, {"one", "two"}, true},            // the cap falls right after a line ending
+        {10, {"one", "two", "th"}, true},     // the line the cap cuts is kept as far as it goes
+        {19, {"one", "two", "three", "four"}, false},  // the whole file, exactly
+        {100, {"one", "two", "three", "four"}, false},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t chunk : {std::size_t(1), std::size_t(3), LineReader::kDefaultChunk}) {
+            std::optional<LineReader> reader = LineReader::openFile("long.txt", chunk, c.cap);
+            ASSERT_TRUE(reader.has_value());
+            EXPECT_EQ(readAll(*reader), c.lines) << "cap " << c.cap << ", chunk " << chunk;
+            EXPECT_EQ(reader->hitLimit(), c.hitLimit) << "cap " << c.cap << ", chunk " << chunk;
+        }
     }
 }
 
