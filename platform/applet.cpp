@@ -4,7 +4,7 @@ namespace platform {
 
 namespace {
 std::shared_ptr<Image> failedImage(std::string name) {
-    return Image::fromSource(std::move(name), [](std::vector<std::uint8_t>&) { return false; });
+    return Image::fromSource(std::move(name), [](std::vector<std::uint8_t>&) { return LoadProblem::Missing; });
 }
 }  // namespace
 

@@ -1,16 +1,11 @@
 #include "platform/image.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <condition_variable>
 #include <deque>
-#include <fstream>
-#include <iterator>
+#include <new>
 #include <thread>
 
 #include "platform/graphics.h"
-#include "platform/textinput.h"
 #include "platform/toolkit.h"
 
 namespace platform {
@@ -54,16 +49,19 @@ private:
                 img = std::move(queue_.front());
                 queue_.pop_front();
             }
-            std::vector<std::uint8_t> bytes;
-            std::unique_ptr<Surface> decoded;
-            bool fetched = false;
+            // An exception leaving this thread would end the program; a source
+            // that throws or runs out of memory is just a picture that failed.
+            DecodedPicture decoded;
             try {
-                fetched = img->source_ && img->source_(bytes);
+                std::vector<std::uint8_t> bytes;
+                decoded.problem = img->source_ ? img->source_(bytes) : LoadProblem::Missing;
+                if (decoded.problem == LoadProblem::None) decoded = decodePicture(bytes.data(), bytes.size());
+            } catch (const std::bad_alloc&) {
+                decoded = {nullptr, LoadProblem::OutOfMemory};
             } catch (...) {
-                fetched = false;
+                decoded = {nullptr, LoadProblem::FetchFailed};
             }
-            if (fetched) decoded = decodeImage(bytes);
-            img->finishLoading(std::move(decoded));
+            img->finishLoading(std::move(decoded.pixels), decoded.problem);
         }
     }
 
@@ -74,78 +72,19 @@ private:
     int idle_ = 0;
 };
 
-namespace {
-bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-bool looksLikeJpeg(const std::vector<std::uint8_t>& b) { return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF; }
-
-// The JPEG decoder quietly fills a cut-off file with grey. A whole file has
-// its end-of-image marker after the last start-of-scan; inside scan data a
-// 0xFF byte is always followed by 0x00 or a restart marker, so the search
-// cannot be fooled by picture data.
-bool jpegIsComplete(const std::vector<std::uint8_t>& b) {
-    std::size_t lastScan = 0;
-    for (std::size_t i = 2; i + 1 < b.size(); ++i) {
-        if (b[i] == 0xFF && b[i + 1] == 0xDA) lastScan = i;
-    }
-    if (lastScan == 0) return false;
-    for (std::size_t i = lastScan + 2; i + 1 < b.size(); ++i) {
-        if (b[i] == 0xFF && b[i + 1] == 0xD9) return true;
-    }
-    return false;
-}
-}  // namespace
-
-std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes) {
-    // The decoders set themselves up on first use; do that once, before two
-    // loader threads can race for it.
-    static std::once_flag initOnce;
-    std::call_once(initOnce, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG); });
-    if (bytes.empty() || bytes.size() > std::size_t(INT32_MAX)) return nullptr;
-    if (looksLikeJpeg(bytes) && !jpegIsComplete(bytes)) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), int(bytes.size()));
-    if (rw == nullptr) return nullptr;
-    SDL_Surface* raw = IMG_Load_RW(rw, 1);
-    if (raw == nullptr) return nullptr;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(raw);
-    if (argb == nullptr) return nullptr;
-    auto out = std::make_unique<Surface>(argb->w, argb->h);
-    bool anyAlpha = false;
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-        auto* src = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                          std::size_t(y) * std::size_t(argb->pitch));
-        std::uint32_t* dst = out->row(y);
-        for (int x = 0; x < argb->w; ++x) {
-            dst[x] = src[x];
-            anyAlpha = anyAlpha || (src[x] >> 24) != 0xFF;
-        }
-    }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
-    out->setHasAlpha(anyAlpha);
-    return out;
-}
-
 Image::Image(std::string name, ImageSource source) : name_(std::move(name)), source_(std::move(source)) {}
 Image::~Image() = default;
 
 std::shared_ptr<Image> Image::fromFile(std::string path) {
     std::string file = path;
-    return std::shared_ptr<Image>(
-        new Image(std::move(path), [file](std::vector<std::uint8_t>& bytes) { return readWholeFile(file, bytes); }));
+    return std::shared_ptr<Image>(new Image(std::move(path), [file](std::vector<std::uint8_t>& bytes) {
+        return readRegularFile(file, kMaxPictureFileBytes, bytes);
+    }));
 }
 
 std::shared_ptr<Image> Image::fromContentName(std::string name) {
-    if (!isConfinedRelativeName(name)) {
-        return fromSource(std::move(name), [](std::vector<std::uint8_t>&) { return false; });
-    }
+    // Names are used as the lesson writes them; readRegularFile refuses an
+    // empty name or one with a NUL byte as Missing.
     return fromFile(std::move(name));
 }
 
@@ -253,7 +192,9 @@ int Image::check(ImageObserver* observer) {
     return status();
 }
 
-void Image::finishLoading(std::unique_ptr<Surface> decoded) {
+LoadProblem Image::problem() const { return problem_.load(std::memory_order_acquire); }
+
+void Image::finishLoading(std::unique_ptr<Surface> decoded, LoadProblem problem) {
     int flags;
     if (decoded) {
         width_ = decoded->width();
@@ -262,6 +203,7 @@ void Image::finishLoading(std::unique_ptr<Surface> decoded) {
         flags = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::PROPERTIES | ImageObserver::SOMEBITS |
                 ImageObserver::ALLBITS;
     } else {
+        problem_.store(problem == LoadProblem::None ? LoadProblem::Damaged : problem, std::memory_order_release);
         flags = ImageObserver::ERROR | ImageObserver::ABORT;
     }
     // The release store publishes the pixels to every thread that sees the bits.

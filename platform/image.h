@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/surface.h"
 
 namespace platform {
@@ -49,9 +50,10 @@ private:
     std::shared_ptr<Link> link_;
 };
 
-// Where the bytes of an image come from: a function that returns the whole
-// file, or nothing when it cannot be had. Called on the loader thread.
-using ImageSource = std::function<bool(std::vector<std::uint8_t>& bytes)>;
+// Where the bytes of an image come from: a function that fills bytes with the
+// whole file and returns LoadProblem::None, or returns why it cannot be had.
+// Called on the loader thread.
+using ImageSource = std::function<LoadProblem(std::vector<std::uint8_t>& bytes)>;
 
 // A picture that is decoded in the background. Width and height answer -1
 // until known. A missing or undecodable picture ends with the ERROR bit and
@@ -60,10 +62,12 @@ using ImageSource = std::function<bool(std::vector<std::uint8_t>& bytes)>;
 class Image : public std::enable_shared_from_this<Image> {
 public:
     // A picture loaded from a local file, relative to the working directory.
+    // Only a regular file of at most kMaxPictureFileBytes is read.
     static std::shared_ptr<Image> fromFile(std::string path);
-    // A picture of the lesson folder, by its name relative to the working
-    // directory. A name that would lead out of the folder (absolute, or
-    // climbing with "..") is refused: the image fails like a missing file.
+    // A picture of a stand-alone lesson, by its name exactly as the lesson
+    // files write it: relative to the working directory, or absolute, or
+    // leading to a shared folder beside it ("../shared/A1.gif"). Only an
+    // empty name or one holding a NUL byte is refused (Missing).
     static std::shared_ptr<Image> fromContentName(std::string name);
     // A picture whose bytes come from the given source (network, memory, ...).
     static std::shared_ptr<Image> fromSource(std::string name, ImageSource source);
@@ -85,6 +89,8 @@ public:
     // The status bits so far; registers the observer for later news.
     int check(ImageObserver* observer);
     int status() const { return status_.load(std::memory_order_acquire); }
+    // Why the picture failed; None while it loads and once it is complete.
+    LoadProblem problem() const;
 
     // The decoded pixels once ALLBITS is set; null before.
     const Surface* pixels() const;
@@ -108,7 +114,7 @@ private:
     Image(std::string name, ImageSource source);
     void addObserver(ImageObserver* o);
     void startLoading();
-    void finishLoading(std::unique_ptr<Surface> decoded);  // null = failed
+    void finishLoading(std::unique_ptr<Surface> decoded, LoadProblem problem);  // null = failed
     void notifyObservers(int flags);
     friend class ImageLoader;
 
@@ -118,6 +124,7 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<int> width_{-1};
     std::atomic<int> height_{-1};
+    std::atomic<LoadProblem> problem_{LoadProblem::None};  // set before the ERROR bit is published
     std::unique_ptr<Surface> surface_;  // written once before ALLBITS is published
     std::shared_ptr<Surface> offscreen_;
     std::mutex scaledLock_;
@@ -129,8 +136,20 @@ private:
     std::vector<std::weak_ptr<ImageObserver::Link>> observers_;
 };
 
-// Decodes GIF, JPEG or PNG bytes into a surface with straight alpha; null
-// when the bytes are not a picture. Transparent GIF pixels get alpha 0.
+// A decoded picture, or why there is none (pixels null, problem not None).
+struct DecodedPicture {
+    std::unique_ptr<Surface> pixels;
+    LoadProblem problem = LoadProblem::None;
+};
+
+// Decodes a GIF or JPEG picture, chosen by its first bytes and never by a
+// name, into a surface with straight alpha; transparent GIF pixels get alpha
+// 0, and an animation gives its first frame. Anything else is NotGifOrJpeg; a
+// declared size over kMaxPictureSide or kMaxPicturePixels is PictureTooLarge
+// before any pixel memory is allocated. Never throws.
+DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
+
+// decodePicture for callers that only need the pixels: null on any failure.
 std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,9 @@ private:
 
 // Writes the surface as a PNG file; false when the file cannot be written.
 bool savePng(const Surface& s, const std::string& path);
+// Reads a PNG file such as savePng writes, for tests and tools that check
+// what was saved (pictures of lessons are never PNG); null when the file
+// cannot be read or is not a PNG within the picture caps.
+std::unique_ptr<Surface> loadPng(const std::string& path);
 
 }  // namespace platform

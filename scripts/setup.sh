@@ -8,8 +8,10 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
-  # Windows, images, fonts and URL fetching for the platform layer.
-  libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libcurl4-openssl-dev
+  # Windows, fonts and URL fetching for the platform layer.
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libcurl4-openssl-dev
+  # Pictures: GIF and JPEG decoding, PNG for window snapshots.
+  libgif-dev libjpeg62-turbo-dev libpng-dev
   # The hieroglyph font the content generator draws the signs from.
   fonts-noto-core
   # End-to-end tests of the real program in a virtual X display.

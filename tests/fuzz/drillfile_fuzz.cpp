@@ -31,8 +31,8 @@ struct Workspace {
         for (auto [w, h] : std::vector<std::pair<int, int>>{{40, 50}, {80, 60}, {1, 300}, {300, 1}, {7, 7}}) {
             images.push_back(std::make_shared<korvane::LoadImage>(platform::Image::fromSurface(platform::Surface(w, h))));
         }
-        images.push_back(std::make_shared<korvane::LoadImage>(
-            platform::Image::fromSource("never", [](std::vector<std::uint8_t>&) { return false; })));
+        images.push_back(std::make_shared<korvane::LoadImage>(platform::Image::fromSource(
+            "never", [](std::vector<std::uint8_t>&) { return platform::LoadProblem::Missing; })));
     }
     ~Workspace() {
         std::error_code ec;

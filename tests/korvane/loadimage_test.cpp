@@ -53,7 +53,7 @@ struct GatedPicture {
             gate.wait();
             std::ifstream in(kData + "/good.jpg", std::ios::binary);
             bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            return true;
+            return platform::LoadProblem::None;
         });
     }
 };
@@ -73,8 +73,7 @@ TEST_F(LoadImageFiles, AlreadyCompleteIsLoadedOnTheFirstCall) {
 }
 
 TEST_F(LoadImageFiles, PicturesThatCannotBeReadNeverLoadAndReportFailure) {
-    for (const char* name : {"missing.gif", "truncated.gif", "truncated.jpg", "notanimage.gif", "../data/good.gif",
-                             "/etc/hostname", ""}) {
+    for (const char* name : {"missing.gif", "truncated.gif", "truncated.jpg", "notanimage.gif", "/etc/hostname", ""}) {
         LoadImage picture(name);
         EXPECT_FALSE(picture.isLoaded(nullptr)) << name;
         ASSERT_TRUE(pollUntil([&] { return picture.hasFailed(); })) << name << " must end in failure";
@@ -89,7 +88,8 @@ TEST_F(LoadImageFiles, NaturalSizeOnceLoaded) {
         platform::Dimension size;
     };
     platform::Canvas screen;
-    for (const Case& c : {Case{"good.gif", {12, 8}}, Case{"good.jpg", {16, 10}}}) {
+    // Names are used as the lesson writes them, a shared folder beside it included.
+    for (const Case& c : {Case{"good.gif", {12, 8}}, Case{"good.jpg", {16, 10}}, Case{"../data/good.gif", {12, 8}}}) {
         LoadImage picture(c.name);
         ASSERT_TRUE(pollUntil([&] { return picture.isLoaded(&screen); })) << c.name;
         EXPECT_FALSE(picture.hasFailed());

@@ -57,8 +57,8 @@ inline std::shared_ptr<korvane::LoadImage> pictureOfSize(int width, int height) 
 
 // A picture whose size never becomes known (its source fails).
 inline std::shared_ptr<korvane::LoadImage> pictureWithoutSize() {
-    return std::make_shared<korvane::LoadImage>(
-        platform::Image::fromSource("unknown", [](std::vector<std::uint8_t>&) { return false; }));
+    return std::make_shared<korvane::LoadImage>(platform::Image::fromSource(
+        "unknown", [](std::vector<std::uint8_t>&) { return platform::LoadProblem::Missing; }));
 }
 
 }  // namespace lessontest

@@ -1,15 +1,16 @@
 #include "tools/lessonmaker/imagewrite.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <array>
+#include <csetjmp>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdlib>
 #include <fstream>
 #include <map>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace lessonmaker {
 
@@ -288,6 +289,68 @@ std::vector<std::uint8_t> encodeGif(int width, int height, const Indexed& image)
     return out;
 }
 
+struct JpegErrors {
+    jpeg_error_mgr base;  // first, so libjpeg's pointer to it is a pointer to us
+    std::jmp_buf escape;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->escape, 1); }
+
+// libjpeg's state and output, kept outside the function that calls setjmp,
+// whose own locals would be indeterminate after the jump.
+struct JpegEncoder {
+    jpeg_compress_struct cinfo{};
+    JpegErrors errors{};
+    bool created = false;
+    unsigned char* out = nullptr;  // malloc'ed by libjpeg's memory destination
+    unsigned long outSize = 0;
+    std::vector<JSAMPLE> row;
+
+    JpegEncoder() = default;
+    JpegEncoder(const JpegEncoder&) = delete;
+    JpegEncoder& operator=(const JpegEncoder&) = delete;
+    ~JpegEncoder() {
+        if (created) jpeg_destroy_compress(&cinfo);
+        std::free(out);
+    }
+};
+
+// Baseline JPEG with libjpeg's default settings at the given quality.
+bool runJpegEncoder(JpegEncoder& e, const platform::Surface& picture, int quality) {
+    e.cinfo.err = jpeg_std_error(&e.errors.base);
+    e.errors.base.error_exit = jpegFailed;
+    if (setjmp(e.errors.escape) != 0) return false;
+    jpeg_create_compress(&e.cinfo);
+    e.created = true;
+    jpeg_mem_dest(&e.cinfo, &e.out, &e.outSize);
+    e.cinfo.image_width = JDIMENSION(picture.width());
+    e.cinfo.image_height = JDIMENSION(picture.height());
+    e.cinfo.input_components = 3;
+    e.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&e.cinfo);
+    jpeg_set_quality(&e.cinfo, quality, TRUE);
+    jpeg_start_compress(&e.cinfo, TRUE);
+    while (e.cinfo.next_scanline < e.cinfo.image_height) {
+        const std::uint32_t* src = picture.row(int(e.cinfo.next_scanline));
+        JSAMPLE* dst = e.row.data();
+        for (int x = 0; x < picture.width(); ++x) {
+            for (int c = 0; c < 3; ++c) *dst++ = JSAMPLE(channel(src[x], c));
+        }
+        JSAMPROW rows[1] = {e.row.data()};
+        jpeg_write_scanlines(&e.cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&e.cinfo);
+    return true;
+}
+
+bool encodeJpeg(const platform::Surface& picture, int quality, std::vector<std::uint8_t>& bytes) {
+    JpegEncoder e;
+    e.row.resize(std::size_t(picture.width()) * 3);
+    if (!runJpegEncoder(e, picture, quality) || e.out == nullptr) return false;
+    bytes.assign(e.out, e.out + e.outSize);
+    return true;
+}
+
 bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
@@ -305,20 +368,8 @@ bool writeGif(const platform::Surface& picture, const std::string& path, std::ui
 
 bool writeJpeg(const platform::Surface& picture, const std::string& path, int quality) {
     if (picture.isEmpty()) return false;
-    static std::once_flag initOnce;
-    std::call_once(initOnce, [] { IMG_Init(IMG_INIT_JPG); });
-    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, picture.width(), picture.height(), 24, SDL_PIXELFORMAT_RGB24);
-    if (rgb == nullptr) return false;
-    for (int y = 0; y < picture.height(); ++y) {
-        auto* dst = static_cast<std::uint8_t*>(rgb->pixels) + std::size_t(y) * std::size_t(rgb->pitch);
-        const std::uint32_t* src = picture.row(y);
-        for (int x = 0; x < picture.width(); ++x) {
-            for (int c = 0; c < 3; ++c) *dst++ = std::uint8_t(channel(src[x], c));
-        }
-    }
-    const bool ok = IMG_SaveJPG(rgb, path.c_str(), std::clamp(quality, 1, 100)) == 0;
-    SDL_FreeSurface(rgb);
-    return ok;
+    std::vector<std::uint8_t> bytes;
+    return encodeJpeg(picture, std::clamp(quality, 1, 100), bytes) && writeFile(path, bytes);
 }
 
 }  // namespace lessonmaker

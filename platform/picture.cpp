@@ -1,0 +1,37 @@
+#include <cstring>
+#include <new>
+
+#include "platform/image.h"
+#include "platform/picture_decode.h"
+
+namespace platform {
+
+namespace picture {
+
+bool withinCaps(std::int64_t width, std::int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
+}  // namespace picture
+
+DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
+    // Chosen by the bytes alone: a lesson's file names say nothing reliable
+    // about what is inside, and only these two decoders are trusted.
+    auto startsWith = [&](const char* signature, std::size_t n) {
+        return size >= n && std::memcmp(data, signature, n) == 0;
+    };
+    try {
+        if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return picture::decodeGif(data, size);
+        if (startsWith("\xFF\xD8\xFF", 3)) return picture::decodeJpeg(data, size);
+        return {nullptr, LoadProblem::NotGifOrJpeg};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, LoadProblem::OutOfMemory};
+    }
+}
+
+std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes) {
+    return decodePicture(bytes.data(), bytes.size()).pixels;
+}
+
+}  // namespace platform

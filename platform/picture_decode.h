@@ -1,0 +1,25 @@
+#pragma once
+
+// Between the portable picture code (picture.cpp: signatures, caps, the
+// surface) and the decoders of one system (picture_gif.cpp and
+// picture_jpeg.cpp on the desktop). Not for use outside platform/.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/image.h"
+
+namespace platform::picture {
+
+// True when a picture of the declared size may be decoded: both sides
+// positive, neither above kMaxPictureSide, the area at most kMaxPicturePixels.
+bool withinCaps(std::int64_t width, std::int64_t height);
+
+// Decoders, called by decodePicture once the signature has chosen them. They
+// check the declared size with withinCaps before allocating pixels, and may
+// throw std::bad_alloc, which decodePicture turns into OutOfMemory.
+DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size);
+DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size);
+
+}  // namespace platform::picture
