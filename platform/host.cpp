@@ -1,5 +1,6 @@
 #include "platform/host.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -12,8 +13,12 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
     if (!url) {
         return std::nullopt;
     }
+    // A transfer that breaks off keeps what arrived, as a local file keeps
+    // the lines read before a read error; the text cap holds here too.
+    FetchLimits limits = limits_;
+    limits.maxBodyBytes = std::min(limits.maxBodyBytes, kMaxTextFileBytes);
     std::string body;
-    if (!fetchUrl(*url, body, limits_)) {
+    if (!fetchText(*url, body, limits)) {
         return std::nullopt;
     }
     return LineReader(std::move(body));
@@ -24,9 +29,13 @@ std::shared_ptr<Image> HostServices::getImage(const Url& base, const std::string
     // must not depend on this object still being alive.
     std::optional<Url> url = base.resolve(name);
     FetchLimits limits = limits_;
+    limits.maxBodyBytes = kMaxPictureFileBytes;
     return Image::fromSource(name, [url, limits](std::vector<std::uint8_t>& bytes) {
         bytes.clear();
-        return url.has_value() && fetchUrl(*url, bytes, limits);
+        if (!url.has_value()) return LoadProblem::Missing;  // the name leaves its base's folder
+        if (fetchUrl(*url, bytes, limits)) return LoadProblem::None;
+        bytes.clear();
+        return LoadProblem::FetchFailed;
     });
 }
 

@@ -22,8 +22,10 @@ public:
     const Url& getCodeBase() const { return codeBase_; }
     const Url& getDocumentBase() const { return documentBase_; }
 
-    // The text file at name relative to the code base, fetched whole; nullopt
-    // when the name is refused or the fetch fails.
+    // The text file at name relative to the code base, at most
+    // kMaxTextFileBytes of it; nullopt when the name is refused or nothing
+    // was delivered. A transfer that breaks off after the server answered
+    // keeps what arrived, like a local file whose reading fails half-way.
     std::optional<LineReader> openText(const std::string& name) const;
 
     // The image at name relative to base. Its bytes are fetched on the image

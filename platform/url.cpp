@@ -290,6 +290,7 @@ bool curlReady() {
 struct Sink {
     std::string* body;
     std::size_t limit;
+    bool keepPartial;
     bool overflow = false;
 };
 
@@ -298,6 +299,12 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     std::size_t n = size * count;
     if (n > sink->limit - sink->body->size()) {
         sink->overflow = true;
+        if (sink->keepPartial) {
+            try {
+                sink->body->append(data, sink->limit - sink->body->size());
+            } catch (...) {
+            }
+        }
         return 0;  // makes curl give up the transfer
     }
     try {
@@ -335,7 +342,9 @@ bool isLoopback(const std::string& host) {
     return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]";
 }
 
-bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits) {
+// keepPartial: what arrived after a successful answer is kept when the
+// transfer breaks off (text files); otherwise any failure empties the body.
+bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits, bool keepPartial) {
     body.clear();
     if (!curlReady()) return false;
     if (url.isFile() && !isRegularFile(url)) return false;
@@ -343,7 +352,7 @@ bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits) {
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return false;
     std::string address = url.toString();
-    Sink sink{&body, limits.maxBodyBytes};
+    Sink sink{&body, limits.maxBodyBytes, keepPartial};
 
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -360,8 +369,13 @@ bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.lowSpeedBytesPerSec));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, limits.lowSpeedTimeSec));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
-                     static_cast<curl_off_t>(std::min<std::size_t>(limits.maxBodyBytes, std::numeric_limits<curl_off_t>::max())));
+    if (!keepPartial) {
+        // Refused before a byte of the body is read; a text file instead
+        // keeps its first maxBodyBytes bytes, which the sink cuts off.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(
+                             std::min<std::size_t>(limits.maxBodyBytes, std::numeric_limits<curl_off_t>::max())));
+    }
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
@@ -375,16 +389,26 @@ bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
 
-    bool ok = rc == CURLE_OK && !sink.overflow && (url.isFile() || (status >= 200 && status < 300));
+    bool answered = url.isFile() ? (rc == CURLE_OK || sink.overflow) : (status >= 200 && status < 300);
+    bool ok = answered && ((rc == CURLE_OK && !sink.overflow) || keepPartial);
     if (!ok) body.clear();
     return ok;
 }
 
 }  // namespace
 
+bool fetchText(const Url& url, std::string& body, const FetchLimits& limits) {
+    try {
+        return fetchInto(url, body, limits, true);
+    } catch (...) {
+        body.clear();
+        return false;
+    }
+}
+
 bool fetchUrl(const Url& url, std::string& body, const FetchLimits& limits) {
     try {
-        return fetchInto(url, body, limits);
+        return fetchInto(url, body, limits, false);
     } catch (...) {
         body.clear();
         return false;
@@ -395,7 +419,7 @@ bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits
     body.clear();
     try {
         std::string bytes;
-        if (!fetchInto(url, bytes, limits)) return false;
+        if (!fetchInto(url, bytes, limits, false)) return false;
         body.assign(bytes.begin(), bytes.end());
         return true;
     } catch (...) {

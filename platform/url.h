@@ -67,4 +67,12 @@ struct FetchLimits {
 bool fetchUrl(const Url& url, std::string& body, const FetchLimits& limits = {});
 bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits& limits = {});
 
+// Fetches a text file, which, like a local file whose reading fails half-way,
+// keeps what was read: once the server has answered with a 2xx status (or a
+// file URL has been opened), a transfer that breaks off, times out or runs
+// past maxBodyBytes leaves in body what arrived, at most maxBodyBytes bytes,
+// and counts as delivered. False, with an empty body, only when nothing was
+// delivered: no connection, no answer, a status outside 2xx, a redirect.
+bool fetchText(const Url& url, std::string& body, const FetchLimits& limits = {});
+
 }  // namespace platform

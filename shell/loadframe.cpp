@@ -3,6 +3,7 @@
 #include "korvane/layout.h"
 #include "platform/applet.h"
 #include "platform/font.h"
+#include "platform/threads.h"
 #include "platform/toolkit.h"
 #include "shell/pelorin.h"
 
@@ -34,7 +35,10 @@ LoadFrame::~LoadFrame() {
     if (loadThread) loadThread->join();
 }
 
-bool LoadFrame::handleEvent(platform::Event&) { return true; }
+bool LoadFrame::handleEvent(platform::Event& e) {
+    if (e.id == platform::Event::WINDOW_DESTROY && Pelorin::thisApplet == nullptr) platform::exitProcess(0);
+    return true;
+}
 
 void LoadFrame::setText(const std::string& text) {
     platform::Toolkit::invokeLater([this, text] {

@@ -27,7 +27,9 @@ public:
 
     // The loading thread.
     void run() override;
-    // The window ignores input; a request to close it changes nothing.
+    // The window ignores input, but its close box ends the stand-alone
+    // program (status 0), so a lesson folder that loads slowly never holds the
+    // learner hostage. Hosted, the host page lives on and loading goes on.
     bool handleEvent(platform::Event& e) override;
 
     // The file of the picture at an index of the registry's pictures: a

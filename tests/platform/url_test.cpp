@@ -237,6 +237,42 @@ TEST_F(Fetch, ServerThatNeverAnswersFailsWithinTheLimits) {
     }
 }
 
+TEST_F(Fetch, TextThatBreaksOffKeepsWhatArrived) {
+    const std::string head = "W:one:first\nW:two:second\nW:thr";
+    server_.putRaw("/cut.txt", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\nConnection: close\r\n\r\n" + head);
+    server_.sendThenStall("/slow.txt", "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + head);
+    server_.putRaw("/gone.txt", "HTTP/1.1 404 Not Found\r\nContent-Length: 500\r\nConnection: close\r\n\r\n" + head);
+    FetchLimits shortWait;
+    shortWait.lowSpeedTimeSec = 1;
+    FetchLimits small;
+    small.maxBodyBytes = 1000;
+    struct Case {
+        std::string path;
+        FetchLimits limits;
+        bool delivered;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"/cut.txt", FetchLimits{}, true, head},             // the connection closed early
+        {"/slow.txt", shortWait, true, head},                // the server stopped sending
+        {"/big", small, true, bigBody().substr(0, 1000)},    // longer than the cap: its first bytes
+        {"/big-unsized", small, true, bigBody().substr(0, 1000)},
+        {"/ok.txt", FetchLimits{}, true, okBody()},
+        {"/gone.txt", FetchLimits{}, false, ""},             // an error page is never a lesson
+        {"/moved", FetchLimits{}, false, ""},
+        {"/stall", shortWait, false, ""},                    // no answer at all
+    };
+    for (const Case& c : cases) {
+        std::string body = "old";
+        EXPECT_EQ(platform::fetchText(at(c.path), body, c.limits), c.delivered) << c.path;
+        EXPECT_EQ(body, c.body) << c.path;
+        // Pictures are all or nothing.
+        if (c.body != okBody()) {
+            EXPECT_FALSE(platform::fetchUrl(at(c.path), body, c.limits)) << c.path;
+        }
+    }
+}
+
 TEST(FetchNoServer, ConnectionRefusedFails) {
     // A port that was free a moment ago; nothing listens on it now.
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);

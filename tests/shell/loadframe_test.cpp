@@ -127,6 +127,28 @@ TEST_F(LoadFrameTest, MissingAndBrokenPicturesDoNotStopLoading) {
     EXPECT_EQ(Pelorin::tutorFrame->getVocab()->getWordImages().size(), 1u);
 }
 
+TEST_F(LoadFrameTest, CloseBoxEndsTheProgramWhileLoadingAndOtherInputIsIgnored) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    write("glyphs/glyphs.txt", "glyphs/a.gif\n");
+    Pelorin::loadFrame = new LoadFrame("Preparing");
+    LoadFrame& frame = *Pelorin::loadFrame;
+    platform::Toolkit& tk = platform::Toolkit::get();
+    frame.show();
+    tk.flush();
+    // Clicks and keys do nothing: this process goes on to the next line.
+    tk.mousePress(frame, 150, 60, 0);
+    tk.mouseRelease(frame, 150, 60, 0);
+    tk.keyPress(frame, platform::Event::ESCAPE, 0);
+    tk.flush();
+    EXPECT_EXIT(
+        {
+            tk.closeRequest(frame);
+            tk.flush();
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(tk.runUntil([] { return Pelorin::tutorFrame != nullptr; }, 30000));
+}
+
 TEST(GlyphListTest, ReadsNamesLikeTheOtherLessonFiles) {
     const struct {
         const char* bytes;

@@ -88,6 +88,13 @@ public:
         std::lock_guard<std::mutex> lock(lock_);
         stalled_.insert(path);
     }
+    // Requests for the path get these bytes, and then the connection is held
+    // open without another byte: a transfer that stops half-way.
+    void sendThenStall(const std::string& path, std::string response) {
+        std::lock_guard<std::mutex> lock(lock_);
+        beforeStall_[path] = std::move(response);
+        stalled_.insert(path);
+    }
 
     // The paths asked for, in order, as they stood in the request lines.
     std::vector<std::string> requests() const {
@@ -111,6 +118,7 @@ private:
                 std::lock_guard<std::mutex> lock(lock_);
                 requests_.push_back(path);
                 if (stalled_.count(path) != 0) {
+                    if (auto it = beforeStall_.find(path); it != beforeStall_.end()) sendAll(fd, it->second);
                     held.push_back(fd);
                     ++stalledNow_;
                     continue;
@@ -159,6 +167,7 @@ private:
     mutable std::mutex lock_;
     std::map<std::string, std::string> responses_;
     std::set<std::string> stalled_;
+    std::map<std::string, std::string> beforeStall_;
     std::vector<std::string> requests_;
 };
 
