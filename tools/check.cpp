@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "korvane/layout.h"
 #include "platform/font.h"
@@ -195,23 +197,33 @@ int run(int argc, char** argv) {
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     if (std::optional<std::string> problem = enterFolder(opt.folder)) return fail(opt, folder, *problem);
 
-    check::Report report;
-    report.folder = folder;
+    std::unique_ptr<check::ReportWriter> out =
+        opt.json ? check::jsonReportWriter(stdout) : check::plainReportWriter(stdout);
+    out->begin(folder);
     ImageTable table;
-    report.glyphs = check::inspectPictures(table);
+    // The plain report's sections are done with once written; the JSON
+    // report lists the warnings of all of them at the end.
+    std::vector<std::unique_ptr<check::Inspection>> done;
+    auto writeSection = [&](std::unique_ptr<check::Inspection> section) {
+        section->writeItems(*out);
+        if (!out->warningsLast()) section->writeWarnings(*out);
+        out->sectionEnd();
+        if (out->warningsLast()) done.push_back(std::move(section));
+    };
+    std::unique_ptr<check::Inspection> pictures = check::inspectPictures(table);
+    const int numGlyphs = int(table.size()) - Pelorin::NUM_FIXED_IMAGES;
+    writeSection(std::move(pictures));
     const platform::Font introFont("Dialog", platform::Font::BOLD, opt.fontSize);
-    report.intro = check::inspectIntroduction(introArea(opt), introFont);
-    for (const check::DrillFile& d : check::kDrillFiles) {
-        report.drills.push_back(check::inspectDrill(d, report.glyphs, table));
+    writeSection(check::inspectIntroduction(introArea(opt), introFont));
+    for (const check::DrillFile& d : check::kDrillFiles) writeSection(check::inspectDrill(d, numGlyphs, table));
+    for (const auto& section : done) section->writeWarnings(*out);
+    const int status = out->warningCount() > 0 ? kExitWarnings : kExitClean;
+    out->finish(status);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        write(stderr, "pelorin-check: the report could not be written in full\n");
+        return kExitUnreadable;
     }
-
-    bool warned = !report.glyphs.warnings.empty() || !report.intro.warnings.empty();
-    for (const check::DrillSection& d : report.drills) warned = warned || !d.warnings.empty();
-    report.exitStatus = warned ? kExitWarnings : kExitClean;
-
-    write(stdout, opt.json ? check::jsonReport(report) : check::plainReport(report));
-    std::fflush(stdout);
-    return report.exitStatus;
+    return status;
 }
 
 }  // namespace
@@ -220,7 +232,7 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::exception& e) {
-        // Running out of memory on an enormous lesson file, for instance.
+        // Running out of memory on an enormous lesson folder, for instance.
         write(stderr, std::string("pelorin-check: the check could not finish: ") + e.what() + "\n");
         return kExitUnreadable;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
-// What pelorin-check learns about a lesson folder: for each file what the
-// tutor will make of it, and the warnings for the teacher. Strings hold the
-// bytes of the lesson files (one byte per character, Latin-1); the writers
-// turn them into UTF-8.
-#include <optional>
+// What pelorin-check learns about a lesson folder, in the pieces the report
+// is written in: a section's header, its items one at a time (glyphs, pages,
+// words), and the warnings. Nothing is kept after it is written, so the
+// check needs little more memory than the tutor for the same folder.
+// Strings hold the bytes of the lesson files (one byte per character,
+// Latin-1); the writers turn them into UTF-8.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,18 +30,20 @@ struct Picture {
     int height = -1;
 };
 
-struct GlyphSection {
+// In the section headers, found: the file could be read; unreadable: it
+// could not, yet there is something by that name (a folder, a file without
+// permission to read it).
+struct GlyphListHeader {
     std::string file;
     bool found = false;
-    std::vector<Picture> glyphs;  // glyph n at index n - 1
-    std::vector<Picture> fixed;   // at their positions in the tutor's picture table
-    Picture icon;
-    std::vector<Warning> warnings;
+    bool unreadable = false;
+    std::size_t count = 0;
 };
 
-struct IntroSection {
+struct IntroHeader {
     std::string file;
     bool found = false;
+    bool unreadable = false;
     int storedLines = 0;
     int paragraphBreaks = 0;
     platform::Dimension area;  // the text area the pages are cut for
@@ -47,8 +51,15 @@ struct IntroSection {
     int fontStyle = 0;
     int fontSize = 0;
     platform::Dimension letter;  // width of 'o' and line height of that font
-    std::vector<std::string> pages;
-    std::vector<Warning> warnings;
+    std::size_t pages = 0;
+};
+
+struct DrillHeader {
+    std::string title;  // the drill's name on the main menu
+    std::string file;
+    bool found = false;
+    bool unreadable = false;
+    std::size_t count = 0;
 };
 
 // A glyph of a box, with its place in the box as the file gives it (percent).
@@ -58,6 +69,9 @@ struct BoxGlyph {
     int top = 0;
     int right = 0;
     int bottom = 0;
+    // The glyph's picture name, owned by the picture table, which outlives
+    // every entry; null when the number names no glyph.
+    const std::string* picture = nullptr;
 };
 
 struct Box {
@@ -73,22 +87,6 @@ struct Entry {
     // Each glyph's rectangle in percent of the glyph area (left, top, width,
     // height), boxes in order, as the drill screen will place it.
     std::vector<platform::Rectangle> places;
-};
-
-struct DrillSection {
-    std::string title;  // the drill's name on the main menu
-    std::string file;
-    bool found = false;
-    std::vector<Entry> entries;
-    std::vector<Warning> warnings;
-};
-
-struct Report {
-    std::string folder;
-    GlyphSection glyphs;
-    IntroSection intro;
-    std::vector<DrillSection> drills;
-    int exitStatus = 0;
 };
 
 }  // namespace check

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <set>
 #include <vector>
 
 #include "tools/check_review.h"
@@ -13,36 +12,35 @@ namespace check {
 namespace {
 
 constexpr std::size_t kWhole = std::numeric_limits<std::size_t>::max();
+// Output is handed to the stream in pieces of about this size.
+constexpr std::size_t kFlushBytes = 64 * 1024;
 
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Every warning of the report, section by section.
-std::vector<const Warning*> allWarnings(const Report& r) {
-    std::vector<const Warning*> out;
-    for (const Warning& w : r.glyphs.warnings) out.push_back(&w);
-    for (const Warning& w : r.intro.warnings) out.push_back(&w);
-    for (const DrillSection& d : r.drills) {
-        for (const Warning& w : d.warnings) out.push_back(&w);
+void appendUtf8(std::string& out, std::string_view latin1) {
+    for (char ch : latin1) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80) {
+            out += ch;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
     }
-    return out;
 }
 
 std::string location(const Warning& w) {
     return w.line > 0 ? w.file + ":" + std::to_string(w.line) + ": " : w.file + ": ";
 }
 
-void warningList(std::string& out, const std::vector<Warning>& warnings) {
-    if (warnings.empty()) return;
-    out += "  Warnings:\n";
-    for (const Warning& w : warnings) out += "    " + location(w) + w.message + "\n";
-}
-
 std::string pictureState(const Picture& p) {
     if (!p.loaded) return "does not load";
     return std::to_string(p.width) + " x " + std::to_string(p.height) + " pixels";
 }
+
+std::string notRead(bool unreadable) { return unreadable ? "cannot be read" : "not found"; }
 
 std::string fontStyleName(int style) {
     switch (style) {
@@ -53,61 +51,69 @@ std::string fontStyleName(int style) {
     }
 }
 
-// A page's text as it would read on screen, each of its lines marked so
-// that blanks at either end show.
-void pageLines(std::string& out, const std::string& page) {
-    std::size_t pos = 0;
-    for (;;) {
-        std::size_t end = page.find('\n', pos);
-        std::string_view line =
-            std::string_view(page).substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-        std::string shown = inQuotes(line, kWhole);
-        out += "    | " + shown.substr(1, shown.size() - 2) + "\n";
-        if (end == std::string::npos) break;
-        pos = end + 1;
-    }
-}
+class PlainWriter : public ReportWriter {
+public:
+    explicit PlainWriter(std::FILE* to) : to_(to) {}
 
-void plainPictures(std::string& out, const GlyphSection& s) {
-    out += "Glyph list " + s.file + ": ";
-    out += s.found ? plural(s.glyphs.size(), "glyph", "glyphs") + "\n" : "not found, so no glyphs\n";
-    for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
-        const Picture& p = s.glyphs[i];
-        out += "  glyph " + std::to_string(i + 1) + " (line " + std::to_string(p.line) +
-               "): " + inQuotes(p.name, kWhole) + ", " + pictureState(p) + "\n";
+    void begin(const std::string& folder) override {
+        out_ += "Lesson folder " + systemText(folder) + "\n\n";  // already UTF-8
     }
-    out += "  The tutor's own pictures:\n";
-    for (const Picture& p : s.fixed)
-        out += "    " + inQuotes(p.name, kWhole) + ", " + pictureState(p) + ", " + p.role + "\n";
-    out += "    " + inQuotes(s.icon.name, kWhole) + ", " + pictureState(s.icon) + ", " + s.icon.role + "\n";
-    warningList(out, s.warnings);
-}
 
-void plainIntro(std::string& out, const IntroSection& s) {
-    out += "\nIntroduction " + s.file + ": ";
-    if (!s.found) {
-        out += "not found, so the introduction is empty\n";
-    } else {
-        out += plural(std::size_t(s.storedLines), "stored line", "stored lines") + ", " +
-               plural(std::size_t(s.paragraphBreaks), "paragraph break", "paragraph breaks") + "\n";
-        out += "  " + plural(s.pages.size(), "page", "pages") + " for a text area of " + std::to_string(s.area.width) +
-               " x " + std::to_string(s.area.height) + " pixels in " + s.fontFamily + " " + fontStyleName(s.fontStyle) +
-               " " + std::to_string(s.fontSize) + " (letter o " + std::to_string(s.letter.width) +
-               " pixels wide, lines " + std::to_string(s.letter.height) + " pixels high)\n";
-        for (std::size_t i = 0; i < s.pages.size(); ++i) {
-            out += "  Page " + std::to_string(i + 1) + ":\n";
-            pageLines(out, s.pages[i]);
+    void glyphsBegin(const GlyphListHeader& h) override {
+        put("Glyph list " + h.file + ": " +
+            (h.found ? plural(h.count, "glyph", "glyphs") + "\n" : notRead(h.unreadable) + ", so no glyphs\n"));
+    }
+
+    void glyph(std::size_t number, const Picture& p) override {
+        put("  glyph " + std::to_string(number) + " (line " + std::to_string(p.line) +
+            "): " + inQuotes(p.name, kWhole) + ", " + pictureState(p) + "\n");
+    }
+
+    void ownPictures(const std::vector<Picture>& fixed, const Picture& icon) override {
+        put("  The tutor's own pictures:\n");
+        for (const Picture& p : fixed)
+            put("    " + inQuotes(p.name, kWhole) + ", " + pictureState(p) + ", " + p.role + "\n");
+        put("    " + inQuotes(icon.name, kWhole) + ", " + pictureState(icon) + ", " + icon.role + "\n");
+    }
+
+    void introBegin(const IntroHeader& s) override {
+        page_ = 0;
+        if (!s.found) {
+            put("\nIntroduction " + s.file + ": " + notRead(s.unreadable) + ", so the introduction is empty\n");
+            return;
+        }
+        put("\nIntroduction " + s.file + ": " +
+            plural(std::size_t(s.storedLines), "stored line", "stored lines") + ", " +
+            plural(std::size_t(s.paragraphBreaks), "paragraph break", "paragraph breaks") + "\n");
+        put("  " + plural(s.pages, "page", "pages") + " for a text area of " + std::to_string(s.area.width) + " x " +
+            std::to_string(s.area.height) + " pixels in " + s.fontFamily + " " + fontStyleName(s.fontStyle) + " " +
+            std::to_string(s.fontSize) + " (letter o " + std::to_string(s.letter.width) + " pixels wide, lines " +
+            std::to_string(s.letter.height) + " pixels high)\n");
+    }
+
+    // A page's text as it would read on screen, each of its lines marked so
+    // that blanks at either end show.
+    void introPage(std::string_view page) override {
+        put("  Page " + std::to_string(++page_) + ":\n");
+        std::size_t pos = 0;
+        for (;;) {
+            std::size_t end = page.find('\n', pos);
+            std::string_view line =
+                page.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+            std::string shown = inQuotes(line, kWhole);
+            put("    | " + shown.substr(1, shown.size() - 2) + "\n");
+            if (end == std::string_view::npos) break;
+            pos = end + 1;
         }
     }
-    warningList(out, s.warnings);
-}
 
-void plainDrill(std::string& out, const DrillSection& d, const GlyphSection& pictures) {
-    out += "\n" + d.title + " drill " + d.file + ": ";
-    out += d.found ? plural(d.entries.size(), "word", "words") + "\n" : "not found, so no words\n";
-    for (std::size_t n = 0; n < d.entries.size(); ++n) {
-        const Entry& e = d.entries[n];
-        out += "  Word " + std::to_string(n + 1);
+    void drillBegin(const DrillHeader& d) override {
+        put("\n" + d.title + " drill " + d.file + ": " +
+            (d.found ? plural(d.count, "word", "words") + "\n" : notRead(d.unreadable) + ", so no words\n"));
+    }
+
+    void entry(std::size_t number, const Entry& e) override {
+        std::string out = "  Word " + std::to_string(number);
         if (e.line > 0) out += " (line " + std::to_string(e.line) + ")";
         out += ": " + inQuotes(e.definition, kWhole) + "\n";
         for (std::size_t h = 0; h < e.hints.size(); ++h) {
@@ -121,9 +127,7 @@ void plainDrill(std::string& out, const DrillSection& d, const GlyphSection& pic
             out += box.glyphs.empty() ? ": empty\n" : ":\n";
             for (const BoxGlyph& g : box.glyphs) {
                 out += "      glyph " + std::to_string(g.glyph);
-                if (g.glyph >= 1 && std::size_t(g.glyph) <= pictures.glyphs.size()) {
-                    out += " (" + inQuotes(pictures.glyphs[std::size_t(g.glyph - 1)].name, kWhole) + ")";
-                }
+                if (g.picture != nullptr) out += " (" + inQuotes(*g.picture, kWhole) + ")";
                 out += " in the box at left " + std::to_string(g.left) + ", top " + std::to_string(g.top) + ", right " +
                        std::to_string(g.right) + ", bottom " + std::to_string(g.bottom);
                 if (k < e.places.size()) out += "; on screen " + placement(e.places[k]);
@@ -131,17 +135,49 @@ void plainDrill(std::string& out, const DrillSection& d, const GlyphSection& pic
                 ++k;
             }
         }
+        put(out);
     }
-    warningList(out, d.warnings);
-}
+
+    void sectionEnd() override { warned_ = false; }
+
+    void finish(int) override {
+        put("\n" + summaryLine() + "\n");
+        flush();
+    }
+
+    bool warningsLast() const override { return false; }
+
+protected:
+    void writeWarning(const Warning& w) override {
+        if (!warned_) put("  Warnings:\n");
+        warned_ = true;
+        put("    " + location(w) + w.message + "\n");
+    }
+
+private:
+    // Latin-1 text of the report, written as UTF-8.
+    void put(std::string_view latin1) {
+        appendUtf8(out_, latin1);
+        if (out_.size() >= kFlushBytes) flush();
+    }
+    void flush() {
+        std::fwrite(out_.data(), 1, out_.size(), to_);
+        out_.clear();
+    }
+
+    std::FILE* to_;
+    std::string out_;
+    bool warned_ = false;  // this section's warnings have begun
+    std::size_t page_ = 0;
+};
 
 // ---- JSON ----
 
 // Writes JSON with two-space indentation; the caller keeps keys and values
-// in the right order.
+// in the right order. What is written goes to the stream in pieces.
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) : out_(out) {}
+    explicit JsonWriter(std::FILE* to) : to_(to) {}
 
     void beginObject() { open('{'); }
     void endObject() { close('}'); }
@@ -156,15 +192,32 @@ public:
     void utf8Value(std::string_view s) { scalar(jsonString(s, true)); }
     void value(const char* s) { value(std::string_view(s)); }
     void value(int n) { scalar(std::to_string(n)); }
+    void value(std::size_t n) { scalar(std::to_string(n)); }
     void value(bool b) { scalar(b ? "true" : "false"); }
     void null() { scalar("null"); }
     // A number that is null while unknown (-1).
     void size(int n) { n < 0 ? null() : value(n); }
+    // A line number that is null for the file as a whole (0).
+    void line(int n) { n > 0 ? value(n) : null(); }
 
     template <class T>
     void field(std::string_view k, const T& v) {
         key(k);
         value(v);
+    }
+
+    // Hands what is written so far to the stream once there is enough of it.
+    void pass() {
+        if (out_.size() >= kFlushBytes) flush();
+    }
+    void flush() {
+        std::fwrite(out_.data(), 1, out_.size(), to_);
+        out_.clear();
+    }
+    // Ends the document with a line feed and hands over the rest.
+    void endLine() {
+        out_ += '\n';
+        flush();
     }
 
 private:
@@ -199,168 +252,259 @@ private:
         out_ += c;
     }
 
-    std::string& out_;
+    std::FILE* to_;
+    std::string out_;
     std::vector<bool> first_;  // per open level: nothing written in it yet
     bool afterKey_ = false;
 };
 
-void jsonWarning(JsonWriter& j, const Warning& w) {
-    j.beginObject();
-    j.field("file", w.file);
-    j.key("line");
-    w.line > 0 ? j.value(w.line) : j.null();
-    j.field("message", w.message);
-    j.endObject();
-}
+class JsonReportWriter : public ReportWriter {
+public:
+    explicit JsonReportWriter(std::FILE* to) : j_(to) {}
 
-void jsonPicture(JsonWriter& j, const Picture& p) {
-    j.field("image", p.name);
-    j.field("loaded", p.loaded);
-    j.key("width");
-    j.size(p.width);
-    j.key("height");
-    j.size(p.height);
-}
-
-void jsonPictures(JsonWriter& j, const GlyphSection& s) {
-    j.beginObject();
-    j.field("file", s.file);
-    j.field("found", s.found);
-    j.field("count", int(s.glyphs.size()));
-    j.key("list");
-    j.beginArray();
-    for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
-        j.beginObject();
-        j.field("number", int(i + 1));
-        j.field("line", s.glyphs[i].line);
-        jsonPicture(j, s.glyphs[i]);
-        j.endObject();
+    void begin(const std::string& folder) override {
+        j_.beginObject();
+        j_.key("folder");
+        j_.utf8Value(systemText(folder));
     }
-    j.endArray();
-    j.key("fixed");
-    j.beginArray();
-    for (std::size_t p = 0; p < s.fixed.size(); ++p) {
-        j.beginObject();
-        j.field("position", int(p));
-        j.field("role", s.fixed[p].role);
-        jsonPicture(j, s.fixed[p]);
-        j.endObject();
+
+    void glyphsBegin(const GlyphListHeader& h) override {
+        section_ = Section::Glyphs;
+        j_.key("glyphs");
+        j_.beginObject();
+        j_.field("file", h.file);
+        j_.field("found", h.found);
+        j_.field("count", h.count);
+        j_.key("list");
+        j_.beginArray();
     }
-    j.endArray();
-    j.key("icon");
-    j.beginObject();
-    jsonPicture(j, s.icon);
-    j.endObject();
-    j.endObject();
-}
 
-void jsonIntro(JsonWriter& j, const IntroSection& s) {
-    j.beginObject();
-    j.field("file", s.file);
-    j.field("found", s.found);
-    j.field("storedLines", s.storedLines);
-    j.field("paragraphBreaks", s.paragraphBreaks);
-    j.key("area");
-    j.beginObject();
-    j.field("width", s.area.width);
-    j.field("height", s.area.height);
-    j.endObject();
-    j.key("font");
-    j.beginObject();
-    j.field("family", s.fontFamily);
-    j.field("style", fontStyleName(s.fontStyle));
-    j.field("size", s.fontSize);
-    j.endObject();
-    j.key("letter");
-    j.beginObject();
-    j.field("width", s.letter.width);
-    j.field("height", s.letter.height);
-    j.endObject();
-    j.key("pages");
-    j.beginArray();
-    for (const std::string& p : s.pages) j.value(p);
-    j.endArray();
-    j.endObject();
-}
+    void glyph(std::size_t number, const Picture& p) override {
+        j_.beginObject();
+        j_.field("number", number);
+        j_.field("line", p.line);
+        picture(p);
+        j_.endObject();
+        j_.pass();
+    }
 
-void jsonDrill(JsonWriter& j, const DrillSection& d) {
-    j.beginObject();
-    j.field("name", d.title);
-    j.field("file", d.file);
-    j.field("found", d.found);
-    j.field("count", int(d.entries.size()));
-    j.key("entries");
-    j.beginArray();
-    for (std::size_t n = 0; n < d.entries.size(); ++n) {
-        const Entry& e = d.entries[n];
-        j.beginObject();
-        j.field("number", int(n + 1));
-        j.key("line");
-        e.line > 0 ? j.value(e.line) : j.null();
-        j.field("definition", e.definition);
-        j.key("hints");
-        j.beginArray();
-        for (const std::string& h : e.hints) j.value(h);
-        j.endArray();
-        j.key("boxes");
-        j.beginArray();
+    void ownPictures(const std::vector<Picture>& fixed, const Picture& icon) override {
+        j_.endArray();
+        j_.key("fixed");
+        j_.beginArray();
+        for (std::size_t p = 0; p < fixed.size(); ++p) {
+            j_.beginObject();
+            j_.field("position", p);
+            j_.field("role", fixed[p].role);
+            picture(fixed[p]);
+            j_.endObject();
+        }
+        j_.endArray();
+        j_.key("icon");
+        j_.beginObject();
+        picture(icon);
+        j_.endObject();
+        listOpen_ = false;
+    }
+
+    void introBegin(const IntroHeader& s) override {
+        section_ = Section::Intro;
+        j_.key("introduction");
+        j_.beginObject();
+        j_.field("file", s.file);
+        j_.field("found", s.found);
+        j_.field("storedLines", s.storedLines);
+        j_.field("paragraphBreaks", s.paragraphBreaks);
+        j_.key("area");
+        j_.beginObject();
+        j_.field("width", s.area.width);
+        j_.field("height", s.area.height);
+        j_.endObject();
+        j_.key("font");
+        j_.beginObject();
+        j_.field("family", s.fontFamily);
+        j_.field("style", fontStyleName(s.fontStyle));
+        j_.field("size", s.fontSize);
+        j_.endObject();
+        j_.key("letter");
+        j_.beginObject();
+        j_.field("width", s.letter.width);
+        j_.field("height", s.letter.height);
+        j_.endObject();
+        j_.key("pages");
+        j_.beginArray();
+    }
+
+    void introPage(std::string_view page) override {
+        j_.value(page);
+        j_.pass();
+    }
+
+    void drillBegin(const DrillHeader& d) override {
+        openDrills();
+        section_ = Section::Drill;
+        j_.beginObject();
+        j_.field("name", d.title);
+        j_.field("file", d.file);
+        j_.field("found", d.found);
+        j_.field("count", d.count);
+        j_.key("entries");
+        j_.beginArray();
+    }
+
+    void entry(std::size_t number, const Entry& e) override {
+        j_.beginObject();
+        j_.field("number", number);
+        j_.key("line");
+        j_.line(e.line);
+        j_.field("definition", e.definition);
+        j_.key("hints");
+        j_.beginArray();
+        for (const std::string& h : e.hints) j_.value(h);
+        j_.endArray();
+        j_.key("boxes");
+        j_.beginArray();
         for (const Box& b : e.boxes) {
-            j.beginObject();
-            j.key("line");
-            b.line > 0 ? j.value(b.line) : j.null();
-            j.key("glyphs");
-            j.beginArray();
+            j_.beginObject();
+            j_.key("line");
+            j_.line(b.line);
+            j_.key("glyphs");
+            j_.beginArray();
             for (const BoxGlyph& g : b.glyphs) {
-                j.beginObject();
-                j.field("glyph", g.glyph);
-                j.field("left", g.left);
-                j.field("top", g.top);
-                j.field("right", g.right);
-                j.field("bottom", g.bottom);
-                j.endObject();
+                j_.beginObject();
+                j_.field("glyph", g.glyph);
+                j_.field("left", g.left);
+                j_.field("top", g.top);
+                j_.field("right", g.right);
+                j_.field("bottom", g.bottom);
+                j_.endObject();
             }
-            j.endArray();
-            j.endObject();
+            j_.endArray();
+            j_.endObject();
         }
-        j.endArray();
-        j.key("places");
-        j.beginArray();
-        std::vector<int> glyphs;
+        j_.endArray();
+        j_.key("places");
+        j_.beginArray();
+        std::size_t k = 0;
         for (const Box& b : e.boxes) {
-            for (const BoxGlyph& g : b.glyphs) glyphs.push_back(g.glyph);
+            for (const BoxGlyph& g : b.glyphs) {
+                if (k >= e.places.size()) break;
+                place(&g, e.places[k++]);
+            }
         }
-        for (std::size_t k = 0; k < e.places.size(); ++k) {
-            const platform::Rectangle& r = e.places[k];
-            j.beginObject();
-            if (k < glyphs.size()) j.field("glyph", glyphs[k]);
-            j.field("left", r.x);
-            j.field("top", r.y);
-            j.field("width", r.width);
-            j.field("height", r.height);
-            j.field("placement", placement(r));
-            j.endObject();
-        }
-        j.endArray();
-        j.endObject();
+        for (; k < e.places.size(); ++k) place(nullptr, e.places[k]);
+        j_.endArray();
+        j_.endObject();
+        j_.pass();
     }
-    j.endArray();
-    j.endObject();
-}
+
+    void sectionEnd() override {
+        switch (section_) {
+            case Section::None: return;
+            case Section::Glyphs:
+                if (listOpen_) j_.endArray();
+                j_.endObject();
+                break;
+            case Section::Intro:
+            case Section::Drill:
+                j_.endArray();
+                j_.endObject();
+                break;
+        }
+        section_ = Section::None;
+        listOpen_ = true;
+        j_.pass();
+    }
+
+    void finish(int exitStatus) override {
+        openWarnings();
+        j_.endArray();
+        j_.field("summary", summaryLine());
+        j_.field("exit", exitStatus);
+        j_.endObject();
+        j_.endLine();
+    }
+
+    bool warningsLast() const override { return true; }
+
+protected:
+    // The warnings are listed together after the drills.
+    void writeWarning(const Warning& w) override {
+        openWarnings();
+        j_.beginObject();
+        j_.field("file", w.file);
+        j_.key("line");
+        j_.line(w.line);
+        j_.field("message", w.message);
+        j_.endObject();
+        j_.pass();
+    }
+
+private:
+    enum class Section { None, Glyphs, Intro, Drill };
+
+    void openDrills() {
+        if (drillsOpen_) return;
+        j_.key("drills");
+        j_.beginArray();
+        drillsOpen_ = true;
+    }
+    void openWarnings() {
+        if (warningsOpen_) return;
+        openDrills();
+        j_.endArray();
+        j_.key("warnings");
+        j_.beginArray();
+        warningsOpen_ = true;
+    }
+
+    void picture(const Picture& p) {
+        j_.field("image", p.name);
+        j_.field("loaded", p.loaded);
+        j_.key("width");
+        j_.size(p.width);
+        j_.key("height");
+        j_.size(p.height);
+    }
+
+    void place(const BoxGlyph* g, const platform::Rectangle& r) {
+        j_.beginObject();
+        if (g != nullptr) j_.field("glyph", g->glyph);
+        j_.field("left", r.x);
+        j_.field("top", r.y);
+        j_.field("width", r.width);
+        j_.field("height", r.height);
+        j_.field("placement", placement(r));
+        j_.endObject();
+    }
+
+    JsonWriter j_;
+    Section section_ = Section::None;
+    bool listOpen_ = true;  // the glyph list's array is still open
+    bool drillsOpen_ = false;
+    bool warningsOpen_ = false;
+};
 
 }  // namespace
+
+void ReportWriter::warning(const Warning& w) {
+    ++warnings_;
+    files_.insert(w.file);
+    writeWarning(w);
+}
+
+std::string ReportWriter::summaryLine() const {
+    if (warnings_ == 0) return "No problems found.";
+    return plural(warnings_, "warning", "warnings") + " in " + plural(files_.size(), "file", "files") + ".";
+}
+
+std::unique_ptr<ReportWriter> plainReportWriter(std::FILE* to) { return std::make_unique<PlainWriter>(to); }
+std::unique_ptr<ReportWriter> jsonReportWriter(std::FILE* to) { return std::make_unique<JsonReportWriter>(to); }
 
 std::string latin1ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char ch : text) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out += ch;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    appendUtf8(out, text);
     return out;
 }
 
@@ -424,53 +568,11 @@ std::string jsonString(std::string_view text, bool utf8) {
                 } else if (utf8) {
                     out += ch;
                 } else {
-                    out += latin1ToUtf8(std::string_view(&ch, 1));
+                    appendUtf8(out, std::string_view(&ch, 1));
                 }
         }
     }
     out += '"';
-    return out;
-}
-
-std::string summaryLine(const Report& report) {
-    std::vector<const Warning*> warnings = allWarnings(report);
-    if (warnings.empty()) return "No problems found.";
-    std::set<std::string> files;
-    for (const Warning* w : warnings) files.insert(w->file);
-    return plural(warnings.size(), "warning", "warnings") + " in " + plural(files.size(), "file", "files") + ".";
-}
-
-std::string plainReport(const Report& r) {
-    std::string out;
-    plainPictures(out, r.glyphs);
-    plainIntro(out, r.intro);
-    for (const DrillSection& d : r.drills) plainDrill(out, d, r.glyphs);
-    out += "\n" + summaryLine(r) + "\n";
-    return "Lesson folder " + systemText(r.folder) + "\n\n" + latin1ToUtf8(out);
-}
-
-std::string jsonReport(const Report& r) {
-    std::string out;
-    JsonWriter j(out);
-    j.beginObject();
-    j.key("folder");
-    j.utf8Value(systemText(r.folder));
-    j.key("glyphs");
-    jsonPictures(j, r.glyphs);
-    j.key("introduction");
-    jsonIntro(j, r.intro);
-    j.key("drills");
-    j.beginArray();
-    for (const DrillSection& d : r.drills) jsonDrill(j, d);
-    j.endArray();
-    j.key("warnings");
-    j.beginArray();
-    for (const Warning* w : allWarnings(r)) jsonWarning(j, *w);
-    j.endArray();
-    j.field("summary", summaryLine(r));
-    j.field("exit", r.exitStatus);
-    j.endObject();
-    out += '\n';
     return out;
 }
 

@@ -3,18 +3,59 @@
 // The two forms of pelorin-check's report: plain text for the teacher and
 // JSON for scripts. Both are UTF-8: the lesson files' bytes are Latin-1
 // characters and are converted, since terminals and JSON readers expect UTF-8.
+// The report is written as the check goes, piece by piece, so that a lesson
+// folder of any size costs no more memory for its report than for one word.
+#include <cstdio>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tools/check_model.h"
 
 namespace check {
 
-std::string plainReport(const Report& report);
-std::string jsonReport(const Report& report);
+// Receives the report in this order: begin; the glyph section (glyphsBegin,
+// glyph for each glyph, ownPictures); the introduction (introBegin,
+// introPage for each page); each drill (drillBegin, entry for each word);
+// finish. A section ends with sectionEnd. The warnings come in the order
+// they are listed: each section's after its items and before its
+// sectionEnd, or, when warningsLast, all of them after the last section.
+class ReportWriter {
+public:
+    virtual ~ReportWriter() = default;
 
-// "3 warnings in 2 files." or "No problems found."
-std::string summaryLine(const Report& report);
+    virtual void begin(const std::string& folder) = 0;
+    virtual void glyphsBegin(const GlyphListHeader& header) = 0;
+    virtual void glyph(std::size_t number, const Picture& picture) = 0;
+    virtual void ownPictures(const std::vector<Picture>& fixed, const Picture& icon) = 0;
+    virtual void introBegin(const IntroHeader& header) = 0;
+    virtual void introPage(std::string_view page) = 0;
+    virtual void drillBegin(const DrillHeader& header) = 0;
+    virtual void entry(std::size_t number, const Entry& entry) = 0;
+
+    void warning(const Warning& w);
+    virtual void sectionEnd() = 0;
+    virtual bool warningsLast() const = 0;
+
+    // Ends the report with the summary and the exit status.
+    virtual void finish(int exitStatus) = 0;
+
+    std::size_t warningCount() const { return warnings_; }
+    // "3 warnings in 2 files." or "No problems found."
+    std::string summaryLine() const;
+
+protected:
+    virtual void writeWarning(const Warning& w) = 0;
+
+private:
+    std::size_t warnings_ = 0;
+    std::set<std::string> files_;  // the files warned about: a few dozen at most
+};
+
+std::unique_ptr<ReportWriter> plainReportWriter(std::FILE* to);
+std::unique_ptr<ReportWriter> jsonReportWriter(std::FILE* to);
 
 // Latin-1 bytes as UTF-8.
 std::string latin1ToUtf8(std::string_view text);

@@ -1,18 +1,28 @@
 #include "tools/check_review.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "korvane/loadimage.h"
 #include "lesson/introtext.h"
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/textinput.h"
+#include "platform/url.h"
 #include "shell/pelorin.h"
 #include "tools/check_output.h"
 
@@ -124,74 +134,343 @@ std::optional<char> letterWithBlanks(std::string_view field, std::string_view le
     return c;
 }
 
-// Why a file of the lesson folder cannot be opened, in words for the teacher.
-std::string whyUnreadable(const std::string& name) {
-    if (!platform::isConfinedRelativeName(name))
-        return "the name " + inQuotes(name) + " leads out of the lesson folder";
-    std::error_code ec;
-    fs::file_status st = fs::status(name, ec);
-    if (!fs::exists(st)) return "there is no file " + inQuotes(name) + " in the lesson folder";
-    if (fs::is_directory(st)) return inQuotes(name) + " is a folder, not a file";
-    if (!fs::is_regular_file(st)) return inQuotes(name) + " is not an ordinary file";
-    return inQuotes(name) + " cannot be read (check its permissions)";
+// ---- why a file cannot be used ----
+
+// A size cap in the teacher's units: 16777216 bytes is "16 MB".
+std::string megabytes(std::size_t bytes) {
+    const std::size_t mb = 1024 * 1024;
+    if (bytes % mb == 0) return std::to_string(bytes / mb) + " MB";
+    return std::to_string(bytes) + " bytes";
 }
 
-// A file in the same folder whose name differs only in upper and lower case.
-std::optional<std::string> sameNameOtherCase(const std::string& name) {
-    fs::path p(name);
-    fs::path dir = p.parent_path().empty() ? fs::path(".") : p.parent_path();
-    std::string wanted = toLower(p.filename().string());
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string candidate = it->path().filename().string();
-        if (candidate != p.filename().string() && toLower(candidate) == wanted) {
-            return p.parent_path().empty() ? candidate : (p.parent_path() / candidate).string();
+// The picture caps as a teacher reads them: "at most 4096 pixels a side and
+// 2048 x 2048 in all".
+std::string pictureCaps() {
+    const auto side = std::int64_t(std::llround(std::sqrt(double(platform::kMaxPicturePixels))));
+    const std::string all = side * side == platform::kMaxPicturePixels
+                                ? std::to_string(side) + " x " + std::to_string(side)
+                                : std::to_string(platform::kMaxPicturePixels) + " pixels";
+    return "at most " + std::to_string(platform::kMaxPictureSide) + " pixels a side and " + all + " in all";
+}
+
+// What kind of thing a name that is no regular file leads to, such as "a
+// folder". Only looked at, never opened: a FIFO or a device could block or
+// never end.
+std::string specialKind(const std::string& name) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0) return "not an ordinary file";
+    std::string kind = S_ISDIR(st.st_mode)                        ? "a folder"
+                       : S_ISFIFO(st.st_mode)                     ? "a named pipe (FIFO)"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                       : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                  : "not an ordinary file";
+    struct stat link {};
+    if (kind != "not an ordinary file" && ::lstat(name.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        kind = "a link to " + kind;
+    }
+    return kind;
+}
+
+// Why a lesson text file cannot be opened, in words for the teacher.
+std::string whyTextUnreadable(const std::string& name, platform::LoadProblem problem) {
+    using platform::LoadProblem;
+    switch (problem) {
+        case LoadProblem::Missing: return "there is no file " + inQuotes(name) + " in the lesson folder";
+        case LoadProblem::NotRegularFile: {
+            std::string kind = specialKind(name);
+            if (kind == "a folder") return inQuotes(name) + " is a folder, not a file";
+            if (kind == "not an ordinary file") return inQuotes(name) + " is not an ordinary file";
+            return inQuotes(name) + " is " + kind + ", not an ordinary file";
         }
+        case LoadProblem::Unreadable: return inQuotes(name) + " cannot be read (check its permissions)";
+        default: return inQuotes(name) + " cannot be read (" + platform::describeProblem(problem) + ")";
+    }
+}
+
+// The tutor reads a text file only up to the cap; the warning goes on the
+// last line it reads, which the cap may have cut.
+Warning textCutWarning(const std::string& file, int lastLine) {
+    const std::string cap = megabytes(platform::kMaxTextFileBytes);
+    return {file, lastLine,
+            "the file is larger than " + cap + "; only the first " + cap +
+                " are read, so the tutor stops at this line (which may be cut short) and leaves out the rest."};
+}
+
+// "http", "c": what a web address can start with before its colon.
+bool looksLikeScheme(std::string_view s) {
+    if (s.empty() || !std::isalpha(static_cast<unsigned char>(s.front()))) return false;
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// Hosted lessons are fetched from a web address, and there a name must stay
+// under the lessons' folder. The tutor's own rule decides; the words only
+// explain it.
+std::optional<std::string> hostedProblem(const std::string& name) {
+    static const std::optional<platform::Url> base = platform::Url::parse("http://lessons.invalid/pack/");
+    if (!base || name.empty() || base->resolve(name)) return std::nullopt;
+    std::string why;
+    const std::size_t colon = name.find(':');
+    const auto control = std::find_if(name.begin(), name.end(), [](char ch) {
+        auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    });
+    if (name.front() == '/') {
+        why = "there a name cannot start with \"/\"; write it relative to the lesson folder";
+    } else if (control != name.end()) {
+        why = "there a name cannot hold a control character";
+    } else if (name.find('\\') != std::string::npos) {
+        why = "there \"\\\" does not separate folders; write \"/\"";
+    } else if (std::size_t at = name.find_first_of("?#"); at != std::string::npos) {
+        why = "there the character \"" + std::string(1, name[at]) + "\" ends the file name of a web address";
+    } else if (colon != std::string::npos && colon < name.find('/') && looksLikeScheme(name.substr(0, colon))) {
+        why = "there " + inQuotes(name.substr(0, colon + 1)) + " at the start makes it read as a web address";
+    } else {
+        why = "there names must stay inside the lesson folder, and \"..\" leads out of it";
+    }
+    return "the name " + inQuotes(name) + " works on this computer, but not when the lessons are put on a web "
+           "server: " + why + ".";
+}
+
+// The width and height a GIF or JPEG file declares, read from its first
+// bytes without decoding it; nullopt when they cannot be had cheaply.
+std::optional<platform::Dimension> declaredSize(const std::string& name) {
+    platform::LoadProblem problem = platform::LoadProblem::None;
+    std::uint64_t fileSize = 0;
+    int fd = platform::openRegularFile(name, problem, fileSize);
+    if (fd < 0) return std::nullopt;
+    std::vector<unsigned char> b(64 * 1024);
+    std::size_t got = 0;
+    while (got < b.size()) {
+        ssize_t n = ::read(fd, b.data() + got, b.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += std::size_t(n);
+    }
+    ::close(fd);
+    b.resize(got);
+    auto be16 = [&](std::size_t at) { return int(b[at]) << 8 | int(b[at + 1]); };
+    if (got >= 10 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0)) {
+        return platform::Dimension{int(b[6]) | int(b[7]) << 8, int(b[8]) | int(b[9]) << 8};
+    }
+    if (got < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    // The JPEG's segments up to its frame header, which holds the size.
+    std::size_t at = 2;
+    while (at + 4 <= got) {
+        if (b[at] != 0xFF) return std::nullopt;
+        const unsigned char marker = b[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return std::nullopt;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (at + 9 > got) return std::nullopt;
+            return platform::Dimension{be16(at + 7), be16(at + 5)};
+        }
+        at += 2 + std::size_t(be16(at + 2));
     }
     return std::nullopt;
 }
 
-// Why a picture did not load, with a hint at the likely slip.
-std::string whyPictureFailed(const std::string& name) {
+std::string pictureTooLarge(const std::string& name) {
+    if (std::optional<platform::Dimension> size = declaredSize(name)) {
+        const std::int64_t pixels = std::int64_t(size->width) * size->height;
+        if (size->width > platform::kMaxPictureSide || size->height > platform::kMaxPictureSide ||
+            pixels > platform::kMaxPicturePixels) {
+            return "the picture is " + std::to_string(size->width) + " x " + std::to_string(size->height) +
+                   " pixels, larger than the tutor shows: " + pictureCaps();
+        }
+    }
+    return "the picture is larger than the tutor shows: " + pictureCaps();
+}
+
+// Files whose names differ only in case from names that were not found, and
+// names written relative to the lesson folder that are found in the glyphs
+// folder. Each folder is listed once for all the names, however many, and
+// what is kept per name is a few numbers: a glyph list may name a million
+// missing files, and a folder may hold millions.
+class Lookalikes {
+public:
+    // Names are asked for by number; nameOf gives the name of a number and
+    // must answer until the last question.
+    using NameOf = std::function<const std::string&(std::uint32_t)>;
+    explicit Lookalikes(NameOf nameOf) : nameOf_(std::move(nameOf)) {}
+
+    void want(std::uint32_t id) {
+        const std::string& name = nameOf_(id);
+        if (name.find('\0') != std::string::npos) return;
+        if (std::optional<Place> place = placeOf(name, false))
+            wants_.push_back({hash(place->folder), hash(place->file), id, false});
+        if (std::optional<Place> place = placeOf(name, true))
+            wants_.push_back({hash(place->folder), hash(place->file), id, true});
+    }
+
+    void search() {
+        auto byHashes = [](const Want& a, const Want& b) {
+            return std::tie(a.folder, a.file, a.id, a.exact) < std::tie(b.folder, b.file, b.id, b.exact);
+        };
+        std::sort(wants_.begin(), wants_.end(), byHashes);
+        for (auto run = wants_.begin(); run != wants_.end();) {
+            auto end = std::find_if(run, wants_.end(), [&](const Want& w) { return w.folder != run->folder; });
+            // Different folders whose names hash alike share a run; each is listed.
+            std::vector<std::string> folders;
+            for (auto w = run; w != end; ++w) {
+                std::string folder = placeOf(nameOf_(w->id), w->exact)->folder;
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+            }
+            for (const std::string& folder : folders)
+                searchFolder(folder, std::span<const Want>(&*run, std::size_t(end - run)));
+            run = end;
+        }
+        wants_ = {};
+        // The first file found for a name is the one named.
+        std::stable_sort(otherCase_.begin(), otherCase_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        otherCase_.erase(std::unique(otherCase_.begin(), otherCase_.end(),
+                                     [](const auto& a, const auto& b) { return a.first == b.first; }),
+                         otherCase_.end());
+        std::sort(inGlyphs_.begin(), inGlyphs_.end());
+    }
+
+    // The other file's name, written as the name asked about writes its folder.
+    std::optional<std::string> otherCase(std::uint32_t id) const {
+        auto found = std::lower_bound(otherCase_.begin(), otherCase_.end(), std::make_pair(id, std::uint32_t(0)));
+        if (found == otherCase_.end() || found->first != id) return std::nullopt;
+        std::string file(found_.c_str() + found->second);
+        fs::path parent = fs::path(nameOf_(id)).parent_path();
+        return parent.empty() ? file : (parent / file).string();
+    }
+    bool inGlyphsFolder(std::uint32_t id) const { return std::binary_search(inGlyphs_.begin(), inGlyphs_.end(), id); }
+
+private:
+    // Where to look for a name: the folder to list, and the file name to
+    // find there, in lower case unless it must match exactly.
+    struct Place {
+        std::string folder;
+        std::string file;
+    };
+    static std::optional<Place> placeOf(const std::string& name, bool underGlyphs) {
+        fs::path p(name);
+        std::string file = p.filename().string();
+        if (file.empty() || file == "." || file == "..") return std::nullopt;
+        fs::path folder = p.parent_path();
+        if (underGlyphs) {
+            if (name.rfind("glyphs/", 0) == 0 || !p.is_relative()) return std::nullopt;
+            folder = fs::path("glyphs") / folder;
+        }
+        std::string key = folder.lexically_normal().string();
+        if (key.empty()) key = ".";
+        return Place{std::move(key), underGlyphs ? std::move(file) : toLower(file)};
+    }
+    static std::uint32_t hash(std::string_view s) { return std::uint32_t(std::hash<std::string_view>()(s)); }
+
+    struct Want {
+        std::uint32_t folder;  // hashes of the place's folder and file name
+        std::uint32_t file;
+        std::uint32_t id;
+        bool exact;  // looked for under glyphs/, by its exact name
+    };
+
+    void searchFolder(const std::string& folder, std::span<const Want> wants) {
+        auto byFile = [](const Want& a, std::uint32_t h) { return a.file < h; };
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string candidate = it->path().filename().string();
+            const std::string lower = toLower(candidate);
+            for (const std::string* key : {&lower, &candidate}) {
+                const std::uint32_t h = hash(*key);
+                for (auto w = std::lower_bound(wants.begin(), wants.end(), h, byFile); w != wants.end() && w->file == h;
+                     ++w) {
+                    if (w->exact != (key == &candidate)) continue;
+                    const std::string& name = nameOf_(w->id);
+                    std::optional<Place> place = placeOf(name, w->exact);
+                    if (!place || place->folder != folder || place->file != *key) continue;
+                    if (!w->exact && candidate != fs::path(name).filename().string()) {
+                        otherCase_.emplace_back(w->id, std::uint32_t(found_.size()));
+                        found_ += candidate;
+                        found_ += '\0';  // no file name holds a NUL
+                    }
+                    std::error_code typeError;
+                    if (w->exact && it->is_regular_file(typeError)) inGlyphs_.push_back(w->id);
+                }
+            }
+        }
+    }
+
+    NameOf nameOf_;
+    std::vector<Want> wants_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> otherCase_;  // name number, offset into found_
+    std::string found_;
+    std::vector<std::uint32_t> inGlyphs_;
+};
+
+// Why a picture did not load, with a hint at the likely slip when there is
+// no such file. id is the name's number in lookalikes.
+std::string whyPictureFailed(const std::string& name, platform::LoadProblem problem, const Lookalikes& lookalikes,
+                             std::uint32_t id) {
+    using platform::LoadProblem;
+    switch (problem) {
+        case LoadProblem::Missing: break;
+        case LoadProblem::Unreadable: return "the file cannot be read (check its permissions)";
+        case LoadProblem::NotRegularFile: {
+            std::string kind = specialKind(name);
+            if (kind == "not an ordinary file") return "it is not an ordinary file";
+            return "it is " + kind + ", not a picture file";
+        }
+        case LoadProblem::FileTooLarge:
+            return "the file is larger than " + megabytes(platform::kMaxPictureFileBytes) +
+                   ", and the tutor reads no larger picture";
+        case LoadProblem::NotGifOrJpeg: return "the file is not a GIF or JPEG picture, the only kinds the tutor reads";
+        case LoadProblem::PictureTooLarge: return pictureTooLarge(name);
+        case LoadProblem::Damaged: return "the file is damaged or cut short, so the picture cannot be decoded";
+        case LoadProblem::OutOfMemory: return "there was not enough memory to decode it";
+        case LoadProblem::FetchFailed: return "the file could not be fetched";
+        case LoadProblem::None: return "the picture could not be read";
+    }
     if (name.find('\0') != std::string::npos) return "the name holds a NUL character, which no file name can hold";
-    if (!platform::isConfinedRelativeName(name)) {
-        return "the name leads out of the lesson folder, and the tutor only loads pictures inside it";
-    }
-    std::error_code ec;
-    fs::file_status st = fs::status(name, ec);
-    if (fs::is_regular_file(st)) {
-        return "the file is not a GIF or JPEG picture the tutor can read (it may be damaged or cut short)";
-    }
-    if (fs::is_directory(st)) return "that is a folder, not a picture";
-    std::string why = "there is no such file in the lesson folder";
+    std::string why = "there is no such file";
+    if (platform::isConfinedRelativeName(name)) why += " in the lesson folder";
     if (isBlankText(name)) {
         why += "; the line holds only blanks, which still count as a glyph";
     } else if (name.front() == ' ' || name.back() == ' ' || name.front() == '\t' || name.back() == '\t') {
         why += "; note the blank at the start or end of the name, which the tutor keeps";
     }
-    if (auto other = sameNameOtherCase(name)) {
+    if (auto other = lookalikes.otherCase(id)) {
         why += "; there is " + inQuotes(*other) + ", but upper and lower case must match";
-    } else if (name.rfind("glyphs/", 0) != 0 && fs::is_regular_file(fs::path("glyphs") / name, ec)) {
+    } else if (lookalikes.inGlyphsFolder(id)) {
         why += "; names in the glyph list are taken from the lesson folder, not from the glyphs folder, so write " +
                inQuotes("glyphs/" + name);
     }
     return why;
 }
 
-struct Loading {
-    Picture* picture;
-    std::shared_ptr<korvane::LoadImage> image;
-};
-
-void finishLoading(Loading& l) {
-    const auto& img = l.image->getImage();
+bool pictureLoaded(const korvane::LoadImage& l) {
+    const auto& img = l.getImage();
     int status = img ? img->waitUntilDone() : platform::ImageObserver::ERROR;
-    l.picture->loaded = (status & platform::ImageObserver::ALLBITS) != 0;
-    if (l.picture->loaded) {
-        Dimension size = l.image->getSize();
-        l.picture->width = size.width;
-        l.picture->height = size.height;
+    return (status & platform::ImageObserver::ALLBITS) != 0;
+}
+
+// Waits for the picture and fills in what became of it.
+Picture finishLoading(korvane::LoadImage& l, Picture p) {
+    p.loaded = pictureLoaded(l);
+    if (p.loaded) {
+        Dimension size = l.getSize();
+        p.width = size.width;
+        p.height = size.height;
     }
+    return p;
+}
+
+platform::LoadProblem problemOf(const korvane::LoadImage& l) {
+    const auto& img = l.getImage();
+    return img ? img->problem() : platform::LoadProblem::Missing;
 }
 
 // ---- drill files ----
@@ -233,22 +512,19 @@ std::string numberAdvice(NumberProblem p) {
            "plus sign)";
 }
 
-// Where each entry, box and kept glyph of a drill file came from, learnt by
-// reading its lines again with the reader's rules.
-struct DrillLines {
-    struct Word {
-        int line = 0;
-        std::string definition;
-        std::vector<int> boxLines;
-        std::vector<int> glyphLines;     // one per glyph the store keeps, in its order
-        std::vector<bool> placeFlagged;  // that glyph's place in its box already drew a warning
-    };
-    std::vector<Word> words;
+// Where a word, its boxes and its kept glyphs came from, learnt by reading
+// its lines again with the reader's rules.
+struct WordLines {
+    int line = 0;
+    std::string definition;
+    std::vector<int> boxLines;
+    std::vector<int> glyphLines;     // one per glyph the store keeps, in its order
+    std::vector<bool> placeFlagged;  // that glyph's place in its box already drew a warning
 };
 
 template <class Warn>
-void scanBoxGroups(std::span<const std::string_view> fields, int numGlyphs, int lineNo, DrillLines::Word& word,
-                   const Warn& warn) {
+void scanBoxGroups(std::span<const std::string_view> fields, int numGlyphs, int lineNo, WordLines& word,
+                   const Warn& warn, bool messages) {
     static const char* const edgeNames[] = {"glyph number", "left edge", "top edge", "right edge", "bottom edge"};
     const std::size_t groups = fields.size() / 5;
     for (std::size_t g = 0; g < groups; ++g) {
@@ -259,14 +535,17 @@ void scanBoxGroups(std::span<const std::string_view> fields, int numGlyphs, int 
             v[k] = parsePlainInt(f[k]);
             problem[k] = numberProblem(f[k]);
         }
-        const std::string where = groups > 1 ? " in the " + ordinal(g + 1) + " group of five numbers" : "";
+        const std::string where = messages && groups > 1 ? " in the " + ordinal(g + 1) + " group of five numbers" : "";
         if (problem[0] != NumberProblem::None) {
-            warn("the glyph number " + inQuotes(f[0]) + where + " " + numberAdvice(problem[0]) +
-                 ", so the tutor reads it as 0 and leaves this glyph out.");
+            if (messages) {
+                warn("the glyph number " + inQuotes(f[0]) + where + " " + numberAdvice(problem[0]) +
+                     ", so the tutor reads it as 0 and leaves this glyph out.");
+            }
             continue;
         }
         const int glyph = v[0];
         if (glyph < 1 || glyph > numGlyphs) {
+            if (!messages) continue;
             std::string list = numGlyphs == 0 ? "the glyph list has no glyphs"
                                               : "the glyph list has glyphs 1 to " + std::to_string(numGlyphs);
             warn("glyph number " + std::to_string(glyph) + where + " names no glyph (" + list +
@@ -278,14 +557,16 @@ void scanBoxGroups(std::span<const std::string_view> fields, int numGlyphs, int 
         for (int k = 1; k < 5; ++k) {
             if (problem[k] == NumberProblem::None) continue;
             malformed = true;
-            warn("the " + std::string(edgeNames[k]) + " " + inQuotes(f[k]) + " of glyph " + std::to_string(glyph) +
-                 where + " " + numberAdvice(problem[k]) + ", so the tutor reads it as 0.");
+            if (messages) {
+                warn("the " + std::string(edgeNames[k]) + " " + inQuotes(f[k]) + " of glyph " +
+                     std::to_string(glyph) + where + " " + numberAdvice(problem[k]) + ", so the tutor reads it as 0.");
+            }
         }
         const std::int32_t width = int32::sub(v[3], v[1]);
         const std::int32_t height = int32::sub(v[4], v[2]);
         const bool empty = width <= 0 || height <= 0;
         word.placeFlagged.push_back(empty);
-        if (malformed) continue;  // the consequence follows from the number read as 0
+        if (malformed || !messages) continue;  // the consequence follows from the number read as 0
         const std::string who = "glyph " + std::to_string(glyph) + where;
         if (width == 0) {
             warn(who + " has no width in its box (left and right edge are both " + std::to_string(v[1]) +
@@ -303,180 +584,316 @@ void scanBoxGroups(std::span<const std::string_view> fields, int numGlyphs, int 
             warn(who + " reaches out of its box: the edges are percentages of the box, from 0 to 100.");
         }
     }
-    if (std::size_t leftOver = fields.size() % 5; leftOver != 0) {
+    if (std::size_t leftOver = fields.size() % 5; leftOver != 0 && messages) {
         warn("the last group of this line has only " + std::to_string(leftOver) +
              " of its five numbers (glyph, left, top, right, bottom), so the tutor drops it.");
     }
 }
 
-DrillLines scanDrillFile(const std::string& file, int numGlyphs, std::vector<Warning>& warnings) {
-    DrillLines result;
-    std::optional<platform::LineReader> reader = platform::openLocalText(file);
-    if (!reader) return result;
+// What a drill's first reading learns for its second: which words' lines
+// the re-reading agrees on.
+struct DrillLineFacts {
+    // The re-reading follows the reader's rules; should it ever disagree with
+    // the store, line numbers are left out from there on rather than
+    // misplaced. Words 1 to agreeing have their lines.
+    std::size_t agreeing = 0;
+    // Per word: the re-reading found as many glyphs as the store kept, so
+    // each glyph's line is known.
+    std::vector<bool> glyphLinesMatch;
+    // Per word: a glyph takes no room on screen.
+    std::vector<bool> glyphWithoutRoom;
+};
+
+// Reads a drill file's lines again with the reader's rules, beside the
+// store the reader made of it, in one of two passes. The first writes each
+// word's entry as soon as its lines are read; the second writes the
+// warnings in line order, those about a line's fields first, then those
+// about its words and glyphs. Where a word, its boxes and its glyphs came
+// from is only kept for the word at hand.
+class DrillReview {
+public:
+    enum class Pass { Entries, Warnings };
+
+    DrillReview(Pass pass, const std::string& file, const VocabWords& store, int numGlyphs, const ImageTable& table,
+                DrillLineFacts& facts, ReportWriter& out)
+        : pass_(pass), file_(file), store_(store), numGlyphs_(numGlyphs), table_(table), facts_(facts), out_(out) {}
+
+    void read(const std::string& line, int lineNo);
+    // After the last line.
+    void finish();
+    // Warnings about the words whose lines are not known: they go on the
+    // file as a whole, ahead of the others.
+    void writeWordsWithoutLines();
+
+private:
+    std::size_t count() const { return std::size_t(store_.getNumStored()); }
+    void warn(std::string message) {
+        if (pass_ == Pass::Warnings) out_.warning({file_, lineNo_, std::move(message)});
+    }
+    void startWord(std::string_view definition);
+    void endWord();
+    // Returns whether a glyph of the word takes no room on screen.
+    bool writeEntry(std::size_t n, const WordLines* from);
+    // The store's glyph numbers of word n, boxes in order.
+    std::vector<int> glyphOrder(std::size_t n) const;
+    std::string noGlyphs(std::size_t n) const {
+        return "the word " + inQuotes(store_.words()[n - 1].definition()) +
+               " has no glyphs, so the drill shows it with an empty glyph area.";
+    }
+    // The warning for a glyph that takes no room on screen, or nothing when it does.
+    std::optional<std::string> noRoom(std::size_t n, std::size_t k, const std::vector<Rectangle>& places,
+                                      const std::vector<int>& glyphs) const;
+    // Writes the warnings about the word at hand held back for the end of its line.
+    void flushHeld();
+
+    const Pass pass_;
+    const std::string& file_;
+    const VocabWords& store_;
+    const int numGlyphs_;
+    const ImageTable& table_;
+    DrillLineFacts& facts_;
+    ReportWriter& out_;
+
+    int lineNo_ = 0;
+    WordLines word_;        // the word whose lines are being read
+    bool inWord_ = false;   // a word has started
+    std::size_t read_ = 0;  // words the re-reading has started
+    std::size_t written_ = 0;
+    bool agree_ = true;
+    // Second pass: the word at hand's glyphs and places, and its warnings
+    // held back until its line's own warnings are written: a glyph's number
+    // in the word, or kNoGlyphs.
+    std::vector<int> glyphs_;
+    std::vector<Rectangle> places_;
+    static constexpr std::size_t kNoGlyphs = std::size_t(-1);
+    std::vector<std::size_t> held_;
+    int heldLine_ = 0;
+};
+
+std::vector<int> DrillReview::glyphOrder(std::size_t n) const {
+    std::vector<int> out;
+    for (const SingleBox& box : store_.words()[n - 1].boxes()) {
+        out.insert(out.end(), box.glyphs().begin(), box.glyphs().end());
+    }
+    return out;
+}
+
+std::optional<std::string> DrillReview::noRoom(std::size_t n, std::size_t k, const std::vector<Rectangle>& places,
+                                               const std::vector<int>& glyphs) const {
+    const Rectangle& r = places[k];
+    if (r.width > 0 && r.height > 0) return std::nullopt;
+    const int glyph = glyphs[k];
+    const korvane::LoadImage& pic = *table_[std::size_t(glyph - 1)];
+    const std::string who =
+        "glyph " + std::to_string(glyph) + " of " + inQuotes(store_.words()[n - 1].definition());
+    if (!pictureLoaded(pic)) {
+        return who + " takes no room because its picture " + inQuotes(pic.getImage()->name()) +
+               " does not load, so the tutor does not show it.";
+    }
+    return who + " comes out too small to show: its place in the glyph area is " + placement(r) + ".";
+}
+
+void DrillReview::writeWordsWithoutLines() {
+    for (std::size_t n = facts_.agreeing + 1; n <= count(); ++n) {
+        const std::vector<int> glyphs = glyphOrder(n);
+        if (glyphs.empty()) out_.warning({file_, 0, noGlyphs(n)});
+        const std::vector<Rectangle> places = store_.fetchPlaces(int(n), table_);
+        for (std::size_t k = 0; k < places.size() && k < glyphs.size(); ++k) {
+            if (auto message = noRoom(n, k, places, glyphs)) out_.warning({file_, 0, std::move(*message)});
+        }
+    }
+}
+
+void DrillReview::startWord(std::string_view definition) {
+    endWord();
+    word_ = WordLines{};
+    word_.line = lineNo_;
+    word_.definition.assign(definition);
+    inWord_ = true;
+    const std::size_t n = ++read_;
+    if (pass_ != Pass::Warnings || n > facts_.agreeing) return;
+    glyphs_ = glyphOrder(n);
+    places_.clear();
+    if (facts_.glyphWithoutRoom[n - 1]) places_ = store_.fetchPlaces(int(n), table_);
+    heldLine_ = lineNo_;
+    if (glyphs_.empty()) held_.push_back(kNoGlyphs);
+    // Without each glyph's line, every glyph's warning goes on the word's line.
+    if (!facts_.glyphLinesMatch[n - 1]) {
+        for (std::size_t k = 0; k < places_.size() && k < glyphs_.size(); ++k) held_.push_back(k);
+    }
+}
+
+void DrillReview::endWord() {
+    if (!inWord_) return;
+    inWord_ = false;
+    if (pass_ == Pass::Warnings) {
+        flushHeld();
+        return;
+    }
+    const std::size_t n = read_;
+    if (!agree_ || n > count() || store_.words()[n - 1].definition() != word_.definition) {
+        agree_ = false;
+        return;
+    }
+    std::size_t glyphs = 0;
+    for (const SingleBox& box : store_.words()[n - 1].boxes()) glyphs += box.glyphs().size();
+    facts_.agreeing = n;
+    facts_.glyphLinesMatch.push_back(word_.glyphLines.size() == glyphs);
+    facts_.glyphWithoutRoom.push_back(writeEntry(n, &word_));
+    written_ = n;
+}
+
+void DrillReview::finish() {
+    endWord();
+    if (pass_ == Pass::Entries) {
+        for (std::size_t n = written_ + 1; n <= count(); ++n) writeEntry(n, nullptr);
+    }
+}
+
+void DrillReview::flushHeld() {
+    const std::size_t n = read_;
+    for (std::size_t k : held_) {
+        if (k == kNoGlyphs) {
+            out_.warning({file_, heldLine_, noGlyphs(n)});
+        } else if (auto message = noRoom(n, k, places_, glyphs_)) {
+            out_.warning({file_, heldLine_, std::move(*message)});
+        }
+    }
+    held_.clear();
+}
+
+bool DrillReview::writeEntry(std::size_t n, const WordLines* from) {
+    const SingleWord& word = store_.words()[n - 1];
+    Entry e;
+    e.line = from ? from->line : 0;
+    e.definition = word.definition();
+    e.hints = word.hints();
+    for (std::size_t b = 0; b < word.boxes().size(); ++b) {
+        const SingleBox& box = word.boxes()[b];
+        Box out;
+        out.line = from && b < from->boxLines.size() ? from->boxLines[b] : 0;
+        for (std::size_t g = 0; g < box.glyphs().size(); ++g) {
+            const Rectangle& p = box.places()[g];
+            const int glyph = box.glyphs()[g];
+            const std::string* picture = nullptr;
+            if (glyph >= 1 && std::size_t(glyph) <= table_.size() && table_[std::size_t(glyph - 1)]->getImage()) {
+                picture = &table_[std::size_t(glyph - 1)]->getImage()->name();
+            }
+            out.glyphs.push_back({glyph, p.x, p.y, int32::add(p.x, p.width), int32::add(p.y, p.height), picture});
+        }
+        e.boxes.push_back(std::move(out));
+    }
+    e.places = store_.fetchPlaces(int(n), table_);
+    out_.entry(n, e);
+    return std::any_of(e.places.begin(), e.places.end(),
+                       [](const Rectangle& r) { return r.width <= 0 || r.height <= 0; });
+}
+
+void DrillReview::read(const std::string& line, int lineNo) {
+    lineNo_ = lineNo;
+    std::vector<std::string_view> fields = splitFields(line);
+    if (isBlankLine(fields)) return;
+
+    std::size_t at = 0;
+    Record record = Record::None;
+    for (; at < fields.size(); ++at) {
+        record = recordLetter(fields[at]);
+        if (record != Record::None) break;
+    }
+    if (record == Record::None) {
+        if (pass_ == Pass::Entries) return;
+        std::string message = "this line has no record letter (W, H or B between colons), so the tutor skips it.";
+        for (std::string_view f : fields) {
+            if (auto c = letterWithBlanks(f, "WHB")) {
+                message += " The field " + inQuotes(f) + " has a blank next to its letter " + std::string(1, *c) +
+                           "; the letter must stand alone.";
+                break;
+            }
+        }
+        warn(std::move(message));
+        return;
+    }
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(fields[at].front())));
+    if (at > 0 && pass_ == Pass::Warnings) {
+        std::string skipped(fields[0].data(),
+                            std::size_t(fields[at - 1].data() + fields[at - 1].size() - fields[0].data()));
+        warn("the text " + inQuotes(skipped) + " before the record letter " + std::string(1, letter) +
+             " is skipped by the tutor.");
+    }
+    std::span<const std::string_view> rest = std::span<const std::string_view>(fields).subspan(at + 1);
+    if (pass_ == Pass::Warnings && looksLikeUtf8(line)) warn(utf8Message(line));
+
+    switch (record) {
+        case Record::None: break;
+        case Record::Word:
+            if (rest.empty()) {
+                warn("this W line has no definition after the letter, so it makes no word.");
+                break;
+            }
+            if (rest.size() > 1 && pass_ == Pass::Warnings) {
+                std::string list;
+                for (std::size_t i = 0; i < rest.size(); ++i) list += (i ? ", " : "") + inQuotes(rest[i]);
+                warn("the colons in this line make " + std::to_string(rest.size()) + " words (" + list +
+                     "); the hints and boxes that follow belong to the last one only.");
+            }
+            for (std::string_view d : rest) startWord(d);
+            break;
+        case Record::Hint:
+            if (!inWord_) {
+                warn("this hint comes before the first word (W line) of the file, so the tutor ignores it.");
+            } else if (rest.empty()) {
+                warn("this H line has no hint text after the letter, so it adds nothing.");
+            } else if (rest.size() > 1 && pass_ == Pass::Warnings) {
+                warn("the colons in this line make " + std::to_string(rest.size()) + " separate hints for " +
+                     inQuotes(word_.definition) + "; a hint cannot hold a colon.");
+            }
+            break;
+        case Record::Box: {
+            if (!inWord_) {
+                warn("this box comes before the first word (W line) of the file, so the tutor ignores it.");
+                break;
+            }
+            word_.boxLines.push_back(lineNo_);
+            if (rest.empty()) {
+                warn("this B line has no glyphs, so it makes an empty box for " + inQuotes(word_.definition) + ".");
+                break;
+            }
+            const std::size_t keptBefore = word_.glyphLines.size();
+            scanBoxGroups(rest, numGlyphs_, lineNo_, word_, [this](std::string m) { warn(std::move(m)); },
+                          pass_ == Pass::Warnings);
+            // The glyphs this line kept, whose places are explained here
+            // unless their box already did.
+            if (pass_ == Pass::Warnings && read_ <= facts_.agreeing && facts_.glyphLinesMatch[read_ - 1]) {
+                heldLine_ = lineNo_;
+                for (std::size_t k = keptBefore;
+                     k < word_.glyphLines.size() && k < places_.size() && k < glyphs_.size(); ++k) {
+                    if (!word_.placeFlagged[k]) held_.push_back(k);
+                }
+            }
+            break;
+        }
+    }
+    if (pass_ == Pass::Warnings) flushHeld();
+}
+
+// The introduction's lines, read again with its reader's rules: what they
+// store, and warnings about the lines it drops or cuts.
+struct IntroLines {
+    int storedLines = 0;
+    int paragraphBreaks = 0;
+    int lastLine = 0;
+    bool cut = false;  // the file goes on past the cap
+};
+
+// warn is null when only the counts are wanted.
+IntroLines readIntroLines(platform::LineReader& reader, const std::string& file, ReportWriter* warn) {
+    IntroLines s;
     std::string line;
     int lineNo = 0;
-    auto warn = [&](std::string message) { warnings.push_back({file, lineNo, std::move(message)}); };
-    while (reader->readLine(line)) {
-        ++lineNo;
-        std::vector<std::string_view> fields = splitFields(line);
-        if (isBlankLine(fields)) continue;
-
-        std::size_t at = 0;
-        Record record = Record::None;
-        for (; at < fields.size(); ++at) {
-            record = recordLetter(fields[at]);
-            if (record != Record::None) break;
-        }
-        if (record == Record::None) {
-            std::string message = "this line has no record letter (W, H or B between colons), so the tutor skips it.";
-            for (std::string_view f : fields) {
-                if (auto c = letterWithBlanks(f, "WHB")) {
-                    message += " The field " + inQuotes(f) + " has a blank next to its letter " + std::string(1, *c) +
-                               "; the letter must stand alone.";
-                    break;
-                }
-            }
-            warn(std::move(message));
-            continue;
-        }
-        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(fields[at].front())));
-        if (at > 0) {
-            std::string skipped(fields[0].data(),
-                                std::size_t(fields[at - 1].data() + fields[at - 1].size() - fields[0].data()));
-            warn("the text " + inQuotes(skipped) + " before the record letter " + std::string(1, letter) +
-                 " is skipped by the tutor.");
-        }
-        std::span<const std::string_view> rest = std::span<const std::string_view>(fields).subspan(at + 1);
-        if (looksLikeUtf8(line)) warn(utf8Message(line));
-
-        switch (record) {
-            case Record::None: break;
-            case Record::Word:
-                if (rest.empty()) {
-                    warn("this W line has no definition after the letter, so it makes no word.");
-                    break;
-                }
-                if (rest.size() > 1) {
-                    std::string list;
-                    for (std::size_t i = 0; i < rest.size(); ++i) list += (i ? ", " : "") + inQuotes(rest[i]);
-                    warn("the colons in this line make " + std::to_string(rest.size()) + " words (" + list +
-                         "); the hints and boxes that follow belong to the last one only.");
-                }
-                for (std::string_view d : rest) result.words.push_back({lineNo, std::string(d), {}, {}, {}});
-                break;
-            case Record::Hint:
-                if (result.words.empty()) {
-                    warn("this hint comes before the first word (W line) of the file, so the tutor ignores it.");
-                } else if (rest.empty()) {
-                    warn("this H line has no hint text after the letter, so it adds nothing.");
-                } else if (rest.size() > 1) {
-                    warn("the colons in this line make " + std::to_string(rest.size()) + " separate hints for " +
-                         inQuotes(result.words.back().definition) + "; a hint cannot hold a colon.");
-                }
-                break;
-            case Record::Box: {
-                if (result.words.empty()) {
-                    warn("this box comes before the first word (W line) of the file, so the tutor ignores it.");
-                    break;
-                }
-                DrillLines::Word& word = result.words.back();
-                word.boxLines.push_back(lineNo);
-                if (rest.empty()) {
-                    warn("this B line has no glyphs, so it makes an empty box for " + inQuotes(word.definition) + ".");
-                    break;
-                }
-                scanBoxGroups(rest, numGlyphs, lineNo, word, warn);
-                break;
-            }
-        }
-    }
-    return result;
-}
-
-void sortByLine(std::vector<Warning>& warnings) {
-    std::stable_sort(warnings.begin(), warnings.end(),
-                     [](const Warning& a, const Warning& b) { return a.line < b.line; });
-}
-
-}  // namespace
-
-GlyphSection inspectPictures(ImageTable& table) {
-    GlyphSection s;
-    s.file = kGlyphListFile;
-    if (std::optional<platform::LineReader> reader = platform::openLocalText(s.file)) {
-        s.found = true;
-        std::string line;
-        int lineNo = 0;
-        while (reader->readLine(line)) {
-            ++lineNo;
-            // An empty line does not count; a line of blanks does.
-            if (!line.empty()) s.glyphs.push_back({line, lineNo, "", false, -1, -1});
-        }
-        if (s.glyphs.empty()) {
-            s.warnings.push_back({s.file, 0, "the glyph list names no pictures, so no drill can show a glyph."});
-        }
-    } else {
-        s.warnings.push_back(
-            {s.file, 0, whyUnreadable(s.file) + ", so the tutor has no glyphs and no drill can show one."});
-    }
-    static_assert(kFixedPictures.size() == std::size_t(Pelorin::NUM_FIXED_IMAGES));
-    s.fixed.resize(kFixedPictures.size());
-    for (const FixedPicture& f : kFixedPictures) s.fixed[std::size_t(f.position)] = {Pelorin::FIXED_IMAGE_FILES[std::size_t(f.position)], 0, f.role, false, -1, -1};
-    s.icon = {kIconFile, 0, "the window icon", false, -1, -1};
-
-    // Every picture is asked for at once and then waited for in order, so
-    // the decoding threads are kept busy; the result is the same as the
-    // tutor's one-by-one loading.
-    std::vector<Loading> loads;
-    for (Picture& p : s.glyphs) loads.push_back({&p, std::make_shared<korvane::LoadImage>(p.name)});
-    for (Picture& p : s.fixed) loads.push_back({&p, std::make_shared<korvane::LoadImage>(p.name)});
-    loads.push_back({&s.icon, std::make_shared<korvane::LoadImage>(s.icon.name)});
-    for (Loading& l : loads) l.image->isLoaded(nullptr);
-    for (Loading& l : loads) finishLoading(l);
-
-    table.clear();
-    for (std::size_t i = 0; i + 1 < loads.size(); ++i) table.push_back(loads[i].image);
-
-    for (std::size_t i = 0; i < s.glyphs.size(); ++i) {
-        const Picture& p = s.glyphs[i];
-        if (p.loaded) continue;
-        s.warnings.push_back({s.file, p.line,
-                              "the picture " + inQuotes(p.name) + " of glyph " + std::to_string(i + 1) +
-                                  " does not load: " + whyPictureFailed(p.name) +
-                                  ". The tutor shows nothing in its place."});
-    }
-    auto fixedWarning = [&](const Picture& p) {
-        if (!p.loaded) {
-            s.warnings.push_back({p.name, 0,
-                                  "this picture, " + p.role + ", does not load: " + whyPictureFailed(p.name) +
-                                      ". The tutor shows nothing in its place."});
-        }
+    auto say = [&](std::string message) {
+        if (warn != nullptr) warn->warning({file, lineNo, std::move(message)});
     };
-    for (const Picture& p : s.fixed) fixedWarning(p);
-    fixedWarning(s.icon);
-    return s;
-}
-
-IntroSection inspectIntroduction(Dimension area, const platform::Font& font) {
-    IntroSection s;
-    s.file = kIntroductionFile;
-    s.area = area;
-    s.fontFamily = font.getFamily();
-    s.fontStyle = font.getStyle();
-    s.fontSize = font.getSize();
-    platform::FontMetrics metrics(font);
-    s.letter = {metrics.charWidth('o'), metrics.getHeight()};
-
-    std::optional<platform::LineReader> reader = platform::openLocalText(s.file);
-    if (!reader) {
-        s.warnings.push_back({s.file, 0, whyUnreadable(s.file) + ", so the tutor's introduction is empty."});
-        return s;
-    }
-    s.found = true;
-    std::string line;
-    int lineNo = 0;
-    auto warn = [&](std::string message) { s.warnings.push_back({s.file, lineNo, std::move(message)}); };
-    while (reader->readLine(line)) {
+    while (reader.readLine(line)) {
         ++lineNo;
         std::vector<std::string_view> fields = splitFields(line);
         if (isBlankLine(fields)) continue;
@@ -485,23 +902,22 @@ IntroSection inspectIntroduction(Dimension area, const platform::Font& font) {
         const bool isB = first == "B" || first == "b";
         if (isL) {
             if (fields.size() == 1) {
-                warn("this L line has no text after the letter, so it adds nothing.");
+                say("this L line has no text after the letter, so it adds nothing.");
                 continue;
             }
             ++s.storedLines;
-            if (looksLikeUtf8(line)) warn(utf8Message(line));
+            if (warn == nullptr) continue;
+            if (looksLikeUtf8(line)) say(utf8Message(line));
             if (fields.size() > 2) {
                 std::string_view dropped = std::string_view(line).substr(std::size_t(fields[2].data() - line.data()));
-                warn("the text stops at the colon after " + inQuotes(fields[1], 30) + ", so " + inQuotes(dropped) +
-                     " is left out; an introduction line cannot hold a colon.");
+                say("the text stops at the colon after " + inQuotes(fields[1], 30) + ", so " + inQuotes(dropped) +
+                    " is left out; an introduction line cannot hold a colon.");
             }
         } else if (isB) {
             ++s.storedLines;
             ++s.paragraphBreaks;
-            if (fields.size() > 1) {
-                warn("a B line only makes a paragraph break; the text after the letter is ignored.");
-            }
-        } else {
+            if (fields.size() > 1) say("a B line only makes a paragraph break; the text after the letter is ignored.");
+        } else if (warn != nullptr) {
             std::string message =
                 "this line does not start with the letter L or B and a colon, so the tutor ignores it.";
             if (auto c = letterWithBlanks(first, "LB")) {
@@ -510,100 +926,266 @@ IntroSection inspectIntroduction(Dimension area, const platform::Font& font) {
                                    [](std::string_view f) { return f == "L" || f == "l" || f == "B" || f == "b"; })) {
                 message += " The letter must come first on the line.";
             }
-            warn(std::move(message));
+            say(std::move(message));
         }
     }
-
-    IntroText text(s.file);
-    const std::vector<std::string>& stored = text.lines();
-    if (std::all_of(stored.begin(), stored.end(), [](const std::string& l) { return l.empty(); })) {
-        s.warnings.push_back({s.file, 0, "the file has no text (no L lines), so the tutor's introduction is empty."});
-    }
-    if (stored.empty()) {
-        sortByLine(s.warnings);
-        return s;
-    }
-    // Each page covers at least one stored line, so there are never more
-    // pages than stored lines; the bound only guards against a fault.
-    s.pages.push_back(text.getFirstScreen(area, s.letter));
-    while (text.hasMoreText() && s.pages.size() <= text.lines().size()) {
-        s.pages.push_back(text.getNextScreen(area, s.letter));
-    }
-    sortByLine(s.warnings);
+    s.lastLine = lineNo;
+    s.cut = reader.hitLimit();
     return s;
 }
 
-DrillSection inspectDrill(const DrillFile& drill, const GlyphSection& pictures, const ImageTable& table) {
-    DrillSection d;
-    d.title = drill.title;
-    d.file = drill.name;
-    if (!platform::openLocalText(d.file)) {
-        d.warnings.push_back({d.file, 0, whyUnreadable(d.file) + ", so the " + d.title + " drill has no words."});
-        return d;
-    }
-    d.found = true;
-    const int numGlyphs = static_cast<int>(pictures.glyphs.size());
-    DrillLines lines = scanDrillFile(d.file, numGlyphs, d.warnings);
-    VocabWords store(d.file, numGlyphs);
+class PictureInspection : public Inspection {
+public:
+    explicit PictureInspection(ImageTable& table);
+    void writeItems(ReportWriter& out) override;
+    void writeWarnings(ReportWriter& out) override;
 
-    const int count = store.getNumStored();
-    // The re-reading follows the reader's rules; should it ever disagree
-    // with the store, line numbers are left out rather than misplaced.
-    const bool linesMatch = lines.words.size() == std::size_t(count);
-    if (count == 0) {
-        d.warnings.push_back(
-            {d.file, 0, "the file has no words (no W lines), so the " + d.title + " drill has nothing to ask."});
-    }
-    for (int n = 1; n <= count; ++n) {
-        const SingleWord& word = store.words()[std::size_t(n - 1)];
-        const DrillLines::Word* from = linesMatch ? &lines.words[std::size_t(n - 1)] : nullptr;
-        Entry e;
-        e.line = from ? from->line : 0;
-        e.definition = store.getDefinition(n).value_or("");
-        for (int h = 0; h < store.getNumHints(n); ++h) e.hints.push_back(store.getHint(n, h).value_or(""));
-        std::vector<int> glyphOrder;
-        for (std::size_t b = 0; b < word.boxes().size(); ++b) {
-            const SingleBox& box = word.boxes()[b];
-            Box out;
-            out.line = from && b < from->boxLines.size() ? from->boxLines[b] : 0;
-            for (std::size_t g = 0; g < box.glyphs().size(); ++g) {
-                const Rectangle& p = box.places()[g];
-                out.glyphs.push_back({box.glyphs()[g], p.x, p.y, int32::add(p.x, p.width), int32::add(p.y, p.height)});
-                glyphOrder.push_back(box.glyphs()[g]);
-            }
-            e.boxes.push_back(std::move(out));
-        }
-        e.places = store.fetchPlaces(n, table);
+private:
+    const std::string file_ = kGlyphListFile;
+    ImageTable& table_;
+    bool found_ = false;
+    platform::LoadProblem problem_ = platform::LoadProblem::None;
+    std::vector<int> lines_;  // the line of glyph n at n - 1
+    int lastLine_ = 0;
+    bool cut_ = false;
+    std::vector<Picture> fixed_;
+    Picture icon_;
+    korvane::LoadImage iconImage_;
+};
 
-        if (glyphOrder.empty()) {
-            d.warnings.push_back({d.file, e.line,
-                                  "the word " + inQuotes(e.definition) +
-                                      " has no glyphs, so the drill shows it with an empty glyph area."});
+PictureInspection::PictureInspection(ImageTable& table)
+    : table_(table), icon_{kIconFile, 0, "the window icon", false, -1, -1}, iconImage_(icon_.name) {
+    table_.clear();
+    if (std::optional<platform::LineReader> reader = platform::openLocalText(file_, &problem_)) {
+        found_ = true;
+        std::string line;
+        while (reader->readLine(line)) {
+            ++lastLine_;
+            // An empty line does not count; a line of blanks does.
+            if (line.empty()) continue;
+            lines_.push_back(lastLine_);
+            table_.push_back(std::make_shared<korvane::LoadImage>(line));
         }
-        const bool glyphLinesMatch = from && from->glyphLines.size() == glyphOrder.size();
-        for (std::size_t k = 0; k < e.places.size() && k < glyphOrder.size(); ++k) {
-            const Rectangle& r = e.places[k];
-            if (r.width > 0 && r.height > 0) continue;
-            if (glyphLinesMatch && from->placeFlagged[k]) continue;  // already explained at its box
-            const int glyph = glyphOrder[k];
-            const Picture& pic = pictures.glyphs[std::size_t(glyph - 1)];
-            const int line = glyphLinesMatch ? from->glyphLines[k] : e.line;
-            std::string message;
-            if (!pic.loaded) {
-                message = "glyph " + std::to_string(glyph) + " of " + inQuotes(e.definition) +
-                          " takes no room because its picture " + inQuotes(pic.name) +
-                          " does not load, so the tutor does not show it.";
-            } else {
-                message = "glyph " + std::to_string(glyph) + " of " + inQuotes(e.definition) +
-                          " comes out too small to show: its place in the glyph area is " + placement(r) + ".";
-            }
-            d.warnings.push_back({d.file, line, std::move(message)});
-        }
-        d.entries.push_back(std::move(e));
+        cut_ = reader->hitLimit();
     }
-    // The word-level warnings come after the reading; put them in file order.
-    sortByLine(d.warnings);
-    return d;
+    static_assert(kFixedPictures.size() == std::size_t(Pelorin::NUM_FIXED_IMAGES));
+    fixed_.resize(kFixedPictures.size());
+    for (const FixedPicture& f : kFixedPictures) {
+        fixed_[std::size_t(f.position)] = {Pelorin::FIXED_IMAGE_FILES[std::size_t(f.position)], 0, f.role, false, -1,
+                                           -1};
+    }
+    for (const Picture& p : fixed_) table_.push_back(std::make_shared<korvane::LoadImage>(p.name));
+
+    // Every picture is asked for at once and then waited for in order, so
+    // the decoding threads are kept busy; the result is the same as the
+    // tutor's one-by-one loading.
+    for (const auto& l : table_) l->isLoaded(nullptr);
+    iconImage_.isLoaded(nullptr);
+}
+
+void PictureInspection::writeItems(ReportWriter& out) {
+    const std::size_t numGlyphs = lines_.size();
+    out.glyphsBegin({file_, found_, !found_ && problem_ != platform::LoadProblem::Missing, numGlyphs});
+    for (std::size_t i = 0; i < numGlyphs; ++i) {
+        korvane::LoadImage& l = *table_[i];
+        out.glyph(i + 1, finishLoading(l, {l.getImage()->name(), lines_[i], "", false, -1, -1}));
+    }
+    for (std::size_t k = 0; k < fixed_.size(); ++k) fixed_[k] = finishLoading(*table_[numGlyphs + k], fixed_[k]);
+    icon_ = finishLoading(iconImage_, icon_);
+    out.ownPictures(fixed_, icon_);
+}
+
+void PictureInspection::writeWarnings(ReportWriter& out) {
+    const std::size_t numGlyphs = lines_.size();
+    if (!found_) {
+        out.warning({file_, 0,
+                     whyTextUnreadable(file_, problem_) + ", so the tutor has no glyphs and no drill can show one."});
+    } else if (numGlyphs == 0) {
+        out.warning({file_, 0, "the glyph list names no pictures, so no drill can show a glyph."});
+    }
+
+    // The hints for names that name no file, looked up together. A name's
+    // number is its place in the picture table, the icon last.
+    const std::uint32_t iconId = std::uint32_t(numGlyphs + fixed_.size());
+    Lookalikes lookalikes([&](std::uint32_t id) -> const std::string& {
+        if (id < numGlyphs) return table_[id]->getImage()->name();
+        return id < iconId ? fixed_[id - numGlyphs].name : icon_.name;
+    });
+    auto missing = [](const korvane::LoadImage& l) {
+        return !pictureLoaded(l) && problemOf(l) == platform::LoadProblem::Missing;
+    };
+    for (std::uint32_t id = 0; id < iconId; ++id) {
+        if (missing(*table_[id])) lookalikes.want(id);
+    }
+    if (missing(iconImage_)) lookalikes.want(iconId);
+    lookalikes.search();
+
+    for (std::size_t i = 0; i < numGlyphs; ++i) {
+        const korvane::LoadImage& l = *table_[i];
+        const std::string& name = l.getImage()->name();
+        if (!pictureLoaded(l)) {
+            out.warning({file_, lines_[i],
+                         "the picture " + inQuotes(name) + " of glyph " + std::to_string(i + 1) + " does not load: " +
+                             whyPictureFailed(name, problemOf(l), lookalikes, std::uint32_t(i)) +
+                             ". The tutor shows nothing in its place."});
+        }
+        if (name.find('\0') != std::string::npos) continue;  // already explained
+        if (std::optional<std::string> hosted = hostedProblem(name)) out.warning({file_, lines_[i], *hosted});
+    }
+    if (cut_) out.warning(textCutWarning(file_, lastLine_));
+    auto fixedWarning = [&](const Picture& p, const korvane::LoadImage& l, std::uint32_t id) {
+        if (!pictureLoaded(l)) {
+            out.warning({p.name, 0,
+                         "this picture, " + p.role + ", does not load: " +
+                             whyPictureFailed(p.name, problemOf(l), lookalikes, id) +
+                             ". The tutor shows nothing in its place."});
+        }
+    };
+    for (std::size_t k = 0; k < fixed_.size(); ++k) {
+        fixedWarning(fixed_[k], *table_[numGlyphs + k], std::uint32_t(numGlyphs + k));
+    }
+    fixedWarning(icon_, iconImage_, iconId);
+}
+
+class IntroInspection : public Inspection {
+public:
+    IntroInspection(Dimension area, const platform::Font& font);
+    void writeItems(ReportWriter& out) override;
+    void writeWarnings(ReportWriter& out) override;
+
+private:
+    IntroHeader s_;
+    platform::LoadProblem problem_ = platform::LoadProblem::None;
+    bool noText_ = false;
+};
+
+IntroInspection::IntroInspection(Dimension area, const platform::Font& font) {
+    s_.file = kIntroductionFile;
+    s_.area = area;
+    s_.fontFamily = font.getFamily();
+    s_.fontStyle = font.getStyle();
+    s_.fontSize = font.getSize();
+    platform::FontMetrics metrics(font);
+    s_.letter = {metrics.charWidth('o'), metrics.getHeight()};
+}
+
+void IntroInspection::writeItems(ReportWriter& out) {
+    std::optional<platform::LineReader> reader = platform::openLocalText(s_.file, &problem_);
+    if (!reader) {
+        s_.unreadable = problem_ != platform::LoadProblem::Missing;
+        out.introBegin(s_);
+        return;
+    }
+    s_.found = true;
+    IntroLines counted = readIntroLines(*reader, s_.file, nullptr);
+    s_.storedLines = counted.storedLines;
+    s_.paragraphBreaks = counted.paragraphBreaks;
+    reader.reset();
+
+    IntroText text(s_.file);
+    const std::vector<std::string>& stored = text.lines();
+    noText_ = std::all_of(stored.begin(), stored.end(), [](const std::string& l) { return l.empty(); });
+    // Each page covers at least one stored line, so there are never more
+    // pages than stored lines; the bound only guards against a fault. The
+    // pages are counted first, for the header, and then made again one at a
+    // time as they are written.
+    auto forEachPage = [&](auto&& fn) {
+        if (stored.empty()) return;
+        std::size_t made = 1;
+        fn(text.getFirstScreen(s_.area, s_.letter));
+        while (text.hasMoreText() && made <= stored.size()) {
+            fn(text.getNextScreen(s_.area, s_.letter));
+            ++made;
+        }
+    };
+    forEachPage([&](const std::string&) { ++s_.pages; });
+    out.introBegin(s_);
+    forEachPage([&](const std::string& page) { out.introPage(page); });
+}
+
+void IntroInspection::writeWarnings(ReportWriter& out) {
+    if (!s_.found) {
+        out.warning({s_.file, 0, whyTextUnreadable(s_.file, problem_) + ", so the tutor's introduction is empty."});
+        return;
+    }
+    if (noText_) out.warning({s_.file, 0, "the file has no text (no L lines), so the tutor's introduction is empty."});
+    if (std::optional<platform::LineReader> reader = platform::openLocalText(s_.file)) {
+        IntroLines read = readIntroLines(*reader, s_.file, &out);
+        if (read.cut) out.warning(textCutWarning(s_.file, read.lastLine));
+    }
+}
+
+class DrillInspection : public Inspection {
+public:
+    DrillInspection(const DrillFile& drill, int numGlyphs, const ImageTable& table);
+    void writeItems(ReportWriter& out) override;
+    void writeWarnings(ReportWriter& out) override;
+
+private:
+    // Reads the file's lines in one of the two passes.
+    void review(DrillReview::Pass pass, ReportWriter& out);
+
+    DrillHeader d_;
+    const int numGlyphs_;
+    const ImageTable& table_;
+    platform::LoadProblem problem_ = platform::LoadProblem::None;
+    std::optional<VocabWords> store_;  // what the tutor holds: its store of the drill's words
+    DrillLineFacts facts_;
+};
+
+DrillInspection::DrillInspection(const DrillFile& drill, int numGlyphs, const ImageTable& table)
+    : numGlyphs_(numGlyphs), table_(table) {
+    d_.title = drill.title;
+    d_.file = drill.name;
+    if (platform::openLocalText(d_.file, &problem_)) {
+        d_.found = true;
+        store_.emplace(d_.file, numGlyphs);
+        d_.count = std::size_t(store_->getNumStored());
+    } else {
+        d_.unreadable = problem_ != platform::LoadProblem::Missing;
+    }
+}
+
+void DrillInspection::review(DrillReview::Pass pass, ReportWriter& out) {
+    std::optional<platform::LineReader> reader = platform::openLocalText(d_.file);
+    if (!reader) return;
+    DrillReview review(pass, d_.file, *store_, numGlyphs_, table_, facts_, out);
+    if (pass == DrillReview::Pass::Warnings) review.writeWordsWithoutLines();
+    std::string line;
+    int lineNo = 0;
+    while (reader->readLine(line)) review.read(line, ++lineNo);
+    review.finish();
+    if (pass == DrillReview::Pass::Warnings && reader->hitLimit()) out.warning(textCutWarning(d_.file, lineNo));
+}
+
+void DrillInspection::writeItems(ReportWriter& out) {
+    out.drillBegin(d_);
+    if (d_.found) review(DrillReview::Pass::Entries, out);
+}
+
+void DrillInspection::writeWarnings(ReportWriter& out) {
+    if (!d_.found) {
+        out.warning(
+            {d_.file, 0, whyTextUnreadable(d_.file, problem_) + ", so the " + d_.title + " drill has no words."});
+        return;
+    }
+    if (d_.count == 0) {
+        out.warning(
+            {d_.file, 0, "the file has no words (no W lines), so the " + d_.title + " drill has nothing to ask."});
+    }
+    review(DrillReview::Pass::Warnings, out);
+}
+
+}  // namespace
+
+std::unique_ptr<Inspection> inspectPictures(ImageTable& table) { return std::make_unique<PictureInspection>(table); }
+
+std::unique_ptr<Inspection> inspectIntroduction(Dimension area, const platform::Font& font) {
+    return std::make_unique<IntroInspection>(area, font);
+}
+
+std::unique_ptr<Inspection> inspectDrill(const DrillFile& drill, int numGlyphs, const ImageTable& table) {
+    return std::make_unique<DrillInspection>(drill, numGlyphs, table);
 }
 
 }  // namespace check

@@ -4,9 +4,10 @@
 // its file through the lesson layer, as the tutor does, for what the tutor
 // will make of it, and reads the file's lines once more with the same rules
 // to point at every line or field the tutor drops or takes unexpectedly.
-// File names are relative to the working directory, which is the lesson
-// folder.
+// Each section is written to the report as it is inspected. File names are
+// relative to the working directory, which is the lesson folder.
 #include <array>
+#include <memory>
 #include <string>
 
 #include "lesson/vocabwords.h"
@@ -14,6 +15,7 @@
 #include "platform/geometry.h"
 #include "shell/pelorin.h"
 #include "tools/check_model.h"
+#include "tools/check_output.h"
 
 namespace check {
 
@@ -37,18 +39,32 @@ struct DrillFile {
 };
 extern const std::array<DrillFile, 4> kDrillFiles;
 
-// Reads the glyph list and loads every picture the tutor loads (glyphs,
-// fixed pictures, icon), waiting for each. table receives the glyph pictures
-// followed by the fixed ones, the order of the tutor's picture table.
-GlyphSection inspectPictures(ImageTable& table);
+// One section of the report: what the tutor makes of a lesson file, and
+// the warnings about it. The plain report lists a section's warnings after
+// its items, the JSON report every warning after every section; either way
+// they are made again from the files when they are written rather than
+// kept, since one file can draw millions of them.
+class Inspection {
+public:
+    virtual ~Inspection() = default;
+    virtual void writeItems(ReportWriter& out) = 0;
+    virtual void writeWarnings(ReportWriter& out) = 0;
+};
 
-// The introduction's stored lines and its pages for a text area of the given
-// size in the given font, paged forwards as the Next button does.
-IntroSection inspectIntroduction(platform::Dimension area, const platform::Font& font);
+// Reads the glyph list and asks for every picture the tutor loads (glyphs,
+// fixed pictures, icon); the items wait for each. table receives the glyph
+// pictures followed by the fixed ones, the order of the tutor's picture
+// table, and must outlive the inspection.
+std::unique_ptr<Inspection> inspectPictures(ImageTable& table);
 
-// One drill file: its entries with hints, boxes and the glyph places computed
-// from the loaded pictures' sizes.
-DrillSection inspectDrill(const DrillFile& drill, const GlyphSection& pictures, const ImageTable& table);
+// The introduction's stored lines and its pages for a text area of the
+// given size in the given font, paged forwards as the Next button does.
+std::unique_ptr<Inspection> inspectIntroduction(platform::Dimension area, const platform::Font& font);
+
+// One drill file: its entries with hints, boxes and the glyph places
+// computed from the loaded pictures' sizes. Reads the file into the tutor's
+// word store at once; table must outlive the inspection.
+std::unique_ptr<Inspection> inspectDrill(const DrillFile& drill, int numGlyphs, const ImageTable& table);
 
 // A file name, or a piece of a file, in double quotes for a message, with
 // control characters written as \xNN and long text shortened.

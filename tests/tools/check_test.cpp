@@ -1,12 +1,17 @@
 // pelorin-check run as a teacher runs it, on the lesson folders of
-// tests/data/lessons (see the README there). The JSON report is read back
-// with Python's json module, so a malformed report fails every JSON test.
+// tests/data/lessons (see the README there) and on folders made at test time
+// for what a repository cannot hold. The JSON report is read back with
+// Python's json module, so a malformed report fails every JSON test.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -74,6 +79,54 @@ std::string query(const std::string& json, const std::string& expr) {
     EXPECT_EQ(r.status, 0) << "the report is not valid JSON, or the query failed: " << r.err;
     if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
     return r.out;
+}
+
+// A lesson folder made at test time, for what a repository cannot hold:
+// FIFOs, sockets, links to devices, unreadable files, files over the caps.
+// Removed with everything in it at the end.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = "/tmp/pelorin-check-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    }
+    ~TempFolder() {
+        if (!path_.empty()) shell("chmod -R u+rwx '" + path_ + "' && rm -rf '" + path_ + "'");
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every warning of a JSON report as "file|line|message", one a line.
+std::string jsonWarnings(const std::string& json) {
+    return query(json, "'\\n'.join('%s|%s|%s' % (w['file'], w['line'] or 0, w['message']) for w in d['warnings'])");
+}
+
+// Whether the plain report lists, under file:line (or file alone for line
+// 0), a warning holding says; and the JSON list the same.
+void expectWarned(const std::string& plain, const std::string& fromJson, const std::string& file, int line,
+                  const std::string& says) {
+    std::string where = "\n    " + file + (line > 0 ? ":" + std::to_string(line) : "") + ": ";
+    bool shown = false;
+    for (std::size_t at = plain.find(where); at != std::string::npos && !shown; at = plain.find(where, at + 1)) {
+        std::size_t end = plain.find('\n', at + 1);
+        shown = plain.substr(at, end - at).find(says) != std::string::npos;
+    }
+    EXPECT_TRUE(shown) << "plain report lacks " << where << says;
+
+    std::string prefix = file + "|" + std::to_string(line) + "|";
+    bool listed = false;
+    std::istringstream lines(fromJson);
+    for (std::string l; std::getline(lines, l) && !listed;) {
+        listed = l.rfind(prefix, 0) == 0 && l.find(says) != std::string::npos;
+    }
+    EXPECT_TRUE(listed) << "JSON report lacks " << prefix << says;
 }
 
 TEST(PelorinCheckClean, NoWarningsExitZeroInBothForms) {
@@ -190,7 +243,7 @@ TEST(PelorinCheckFaults, EveryWarningNamesItsFileAndLine) {
     const Case cases[] = {
         {"glyphs/glyphs.txt", 3, "\"glyphs/broken.gif\" of glyph 2 does not load: the file is not a GIF or JPEG"},
         {"glyphs/glyphs.txt", 4, "not from the glyphs folder, so write \"glyphs/owl.jpg\""},
-        {"glyphs/glyphs.txt", 5, "\"glyphs/cut.jpg\" of glyph 4 does not load: the file is not a GIF or JPEG"},
+        {"glyphs/glyphs.txt", 5, "\"glyphs/cut.jpg\" of glyph 4 does not load: the file is damaged or cut short"},
         {"glyphs/glyphs.txt", 6, "the line holds only blanks, which still count as a glyph"},
         {"glyphs/glyphs.txt", 7, "there is \"glyphs/sun.gif\", but upper and lower case must match"},
         {"seat.jpg", 0, "the About box's background, does not load: there is no such file"},
@@ -314,6 +367,172 @@ TEST(PelorinCheckUsage, VersionAndHelp) {
     Outcome help = check("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: pelorin-check [--json]", 0), 0u) << help.out;
+}
+
+// Each reason the tutor has for refusing a file reaches the teacher: the
+// pictures of the glyph list (lines 4 on) and the text files are each broken
+// in a different way. The checker itself must neither block on the FIFO nor
+// read the device, so it runs under a time limit.
+TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    const std::string pack = temp.path() + "/pack";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
+    const std::string glyphs = pack + "/glyphs/";
+    const std::string data = kLessons + "/../";
+
+    // Root reads a file whatever its permissions (the tests run as root in
+    // CI), so there the unreadable files are left out.
+    const bool root = ::geteuid() == 0;
+    writeFile(glyphs + "locked.gif", readFile(data + "good.gif"));
+    ASSERT_EQ(::chmod((glyphs + "locked.gif").c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo((glyphs + "pipe.gif").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (glyphs + "zero.gif").c_str()), 0);
+    ASSERT_EQ(::mkdir((glyphs + "folder.gif").c_str(), 0755), 0);
+    {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string socketPath = glyphs + "socket.gif";
+        ASSERT_LT(socketPath.size(), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, socketPath.c_str(), socketPath.size() + 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);  // the socket file stays
+    }
+    // Sparse: its size is over the cap, and no byte of it is written.
+    writeFile(glyphs + "huge.gif", "");
+    ASSERT_EQ(::truncate((glyphs + "huge.gif").c_str(), 17 * 1024 * 1024), 0);
+    writeFile(glyphs + "text.gif", readFile(data + "notanimage.gif"));
+    // good.gif declaring 5000 x 8 pixels (screen and image), and good.jpg
+    // declaring 3000 x 3000: each side within 4096, but too many pixels.
+    std::string wide = readFile(data + "good.gif");
+    ASSERT_EQ(wide.size(), 57u);
+    wide[6] = wide[32] = char(5000 & 0xFF);
+    wide[7] = wide[33] = char(5000 >> 8);
+    writeFile(glyphs + "wide.gif", wide);
+    std::string many = readFile(data + "good.jpg");
+    std::size_t frame = many.find("\xFF\xC0");
+    ASSERT_NE(frame, std::string::npos);
+    many[frame + 5] = many[frame + 7] = char(3000 >> 8);
+    many[frame + 6] = many[frame + 8] = char(3000 & 0xFF);
+    writeFile(glyphs + "many.jpg", many);
+    writeFile(glyphs + "cut.jpg", readFile(data + "truncated.jpg"));
+
+    // The first three lines are the clean folder's, which its drills use.
+    writeFile(glyphs + "glyphs.txt",
+              readFile(lesson("clean/glyphs/glyphs.txt")) +
+                  "glyphs/locked.gif\nglyphs/pipe.gif\nglyphs/zero.gif\nglyphs/folder.gif\nglyphs/socket.gif\n"
+                  "glyphs/huge.gif\nglyphs/text.gif\nglyphs/wide.gif\nglyphs/many.jpg\nglyphs/cut.jpg\n");
+
+    std::remove((pack + "/introduction.txt").c_str());
+    ASSERT_EQ(::mkfifo((pack + "/introduction.txt").c_str(), 0644), 0);
+    std::remove((pack + "/determinants.txt").c_str());
+    ASSERT_EQ(::symlink("/dev/zero", (pack + "/determinants.txt").c_str()), 0);
+    ASSERT_EQ(::chmod((pack + "/phonetics.txt").c_str(), 0), 0);
+    std::remove((pack + "/transliterate.txt").c_str());
+    ASSERT_EQ(::mkdir((pack + "/transliterate.txt").c_str(), 0755), 0);
+
+    struct Case {
+        const char* file;
+        int line;
+        const char* says;
+        bool needsPermissions;  // only holds when not run as root
+    };
+    const Case cases[] = {
+        {"glyphs/glyphs.txt", 4, "\"glyphs/locked.gif\" of glyph 4 does not load: the file cannot be read (check its "
+                                 "permissions)", true},
+        {"glyphs/glyphs.txt", 5, "glyph 5 does not load: it is a named pipe (FIFO), not a picture file", false},
+        {"glyphs/glyphs.txt", 6, "glyph 6 does not load: it is a link to a device, not a picture file", false},
+        {"glyphs/glyphs.txt", 7, "glyph 7 does not load: it is a folder, not a picture file", false},
+        {"glyphs/glyphs.txt", 8, "glyph 8 does not load: it is a socket, not a picture file", false},
+        {"glyphs/glyphs.txt", 9, "glyph 9 does not load: the file is larger than 16 MB", false},
+        {"glyphs/glyphs.txt", 10, "glyph 10 does not load: the file is not a GIF or JPEG picture", false},
+        {"glyphs/glyphs.txt", 11,
+         "glyph 11 does not load: the picture is 5000 x 8 pixels, larger than the tutor shows: at most 4096 pixels a "
+         "side and 2048 x 2048 in all",
+         false},
+        {"glyphs/glyphs.txt", 12, "glyph 12 does not load: the picture is 3000 x 3000 pixels, larger than", false},
+        {"glyphs/glyphs.txt", 13, "glyph 13 does not load: the file is damaged or cut short", false},
+        {"introduction.txt", 0, "\"introduction.txt\" is a named pipe (FIFO), not an ordinary file, so the tutor's "
+                                "introduction is empty", false},
+        {"determinants.txt", 0, "\"determinants.txt\" is a link to a device, not an ordinary file", false},
+        {"phonetics.txt", 0, "\"phonetics.txt\" cannot be read (check its permissions), so the Phonetics drill has "
+                             "no words", true},
+        {"transliterate.txt", 0, "\"transliterate.txt\" is a folder, not a file", false},
+    };
+
+    Outcome plain = shell("timeout 60 " + kCheck + " '" + pack + "'");
+    Outcome json = shell("timeout 60 " + kCheck + " --json '" + pack + "'");
+    ASSERT_EQ(plain.status, 1) << plain.err;
+    ASSERT_EQ(json.status, 1) << json.err;
+    const std::string warned = jsonWarnings(json.out);
+    for (const Case& c : cases) {
+        if (c.needsPermissions && root) continue;
+        expectWarned(plain.out, warned, c.file, c.line, c.says);
+    }
+    EXPECT_EQ(query(json.out, "[g['loaded'] for g in d['glyphs']['list']].count(True)"), root ? "4" : "3");
+}
+
+// The tutor opens names as they are written, so a pack may share pictures
+// with a neighbouring folder; only on a web server must names stay inside.
+TEST(PelorinCheckNames, NamesOutsideTheFolderLoadButWarnForTheWeb) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    const std::string pack = temp.path() + "/pack";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "' && mkdir '" + temp.path() + "/shared' && cp '" +
+                    lesson("clean/glyphs/sun.gif") + "' '" + temp.path() + "/shared/sun.gif'")
+                  .status,
+              0);
+    const std::string absolute = temp.path() + "/shared/sun.gif";
+    writeFile(pack + "/glyphs/glyphs.txt", readFile(lesson("clean/glyphs/glyphs.txt")) + "../shared/sun.gif\n" +
+                                               absolute + "\nglyphs\\sun.gif\nglyphs/sun.gif?v=2\n" +
+                                               "glyphs/../glyphs/sun.gif\n");
+    struct Case {
+        int line;
+        const char* says;
+    };
+    const Case cases[] = {
+        {4, "\"../shared/sun.gif\" works on this computer, but not when the lessons are put on a web server: there "
+            "names must stay inside the lesson folder, and \"..\" leads out of it."},
+        {5, "there a name cannot start with \"/\"; write it relative to the lesson folder."},
+        {6, "there \"\\\" does not separate folders; write \"/\"."},
+        {7, "there the character \"?\" ends the file name of a web address."},
+    };
+    Outcome plain = check(pack);
+    Outcome json = check("--json " + pack);
+    EXPECT_EQ(json.status, 1);
+    const std::string warned = jsonWarnings(json.out);
+    for (const Case& c : cases) expectWarned(plain.out, warned, "glyphs/glyphs.txt", c.line, c.says);
+    // Both names outside the folder load; the two the web would refuse are
+    // missing here too; a ".." that stays inside is fine everywhere.
+    EXPECT_EQ(query(json.out, "[(g['line'], g['loaded']) for g in d['glyphs']['list'][3:]]"),
+              "[(4, True), (5, True), (6, False), (7, False), (8, True)]");
+    EXPECT_EQ(query(json.out, "sum(1 for w in d['warnings'] if 'web server' in w['message'])"), "4");
+    EXPECT_EQ(plain.out.find("leads out of the lesson folder"), std::string::npos) << plain.out;
+}
+
+// A text file over the 16 MB cap: the tutor keeps the lines before the cap
+// and drops the rest, and the teacher is told where it stopped.
+TEST(PelorinCheckNames, TextFileOverTheCapWarnedAndItsFirstLinesRead) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    const std::string pack = temp.path() + "/pack";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
+    const std::size_t cap = 16 * 1024 * 1024;
+    const std::string head = "W:first\nB:1:0:0:100:100\n";
+    // Empty lines, which the tutor passes over quietly, up to past the cap.
+    writeFile(pack + "/vocabulary.txt", head + std::string(cap, '\n') + "W:lost\n");
+    const int lastLine = int(2 + cap - head.size());
+
+    Outcome plain = check(pack);
+    Outcome json = check("--json " + pack);
+    EXPECT_EQ(json.status, 1);
+    EXPECT_EQ(query(json.out, "[e['definition'] for e in d['drills'][3]['entries']], d['drills'][3]['count']"),
+              "['first'] 1");
+    expectWarned(plain.out, jsonWarnings(json.out), "vocabulary.txt", lastLine,
+                 "the file is larger than 16 MB; only the first 16 MB are read, so the tutor stops at this line");
+    EXPECT_EQ(query(json.out, "len(d['warnings'])"), "1");
 }
 
 }  // namespace
