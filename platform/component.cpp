@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "platform/toolkit.h"
 #include "platform/window.h"
@@ -28,6 +29,7 @@ void Component::reshape(int x, int y, int width, int height) {
     if (parent_ != nullptr && parent_->isShowing() && visible_) {
         Rectangle both = old.united(now);
         parent_->repaint(both.x, both.y, both.width, both.height);
+        if (Toolkit::isRunning()) Toolkit::get().componentMoved(this);
     }
 }
 
@@ -55,6 +57,7 @@ void Component::show() {
         parent_->invalidate();
         if (parent_->isShowing()) repaint();
     }
+    if (Toolkit::isRunning()) Toolkit::get().componentShown(this);
 }
 
 void Component::hide() {
@@ -243,14 +246,18 @@ Component* Container::add(const std::string& name, std::unique_ptr<Component> co
     children_.push_back(std::move(comp));
     invalidate();
     if (isShowing() && raw->isVisible()) raw->repaint();
+    if (Toolkit::isRunning()) Toolkit::get().componentShown(raw);
     if (layout_) layout_->addLayoutComponent(name, raw);
     return raw;
 }
 
 std::unique_ptr<Component> Container::remove(Component* comp) {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [comp](const std::unique_ptr<Component>& c) { return c.get() == comp; });
-    if (it == children_.end()) return nullptr;
+    // A child is held once, so searching from the end finds the same one;
+    // children removed last first (as removeAll does) are then found at once.
+    auto found = std::find_if(children_.rbegin(), children_.rend(),
+                              [comp](const std::unique_ptr<Component>& c) { return c.get() == comp; });
+    if (found == children_.rend()) return nullptr;
+    auto it = std::prev(found.base());
     bool wasShowing = comp->isShowing();
     Rectangle b = comp->bounds();
     if (layout_) layout_->removeLayoutComponent(comp);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/toolkit.h"
 
@@ -90,7 +91,15 @@ public:
     }
 
     void destroyWindow(Window& w) override {
-        if (SDL_Window* sw = find(w)) SDL_DestroyWindow(sw);
+        // Another thread's wake-up is an X event sent to the window that has
+        // the focus, and the X server may see it only after a destroy it
+        // raced with: Xlib then ends the program over a BadWindow error. So
+        // the window is hidden at once and destroyed once it has lost the
+        // focus and a moment has passed.
+        if (SDL_Window* sw = find(w)) {
+            SDL_HideWindow(sw);
+            dying_.push_back({SDL_GetWindowID(sw), SDL_GetTicks64() + kDestroyDelayMillis});
+        }
         windows_.erase(Uint32(w.peer()));
         w.setPeer(0);
     }
@@ -166,6 +175,7 @@ public:
     }
 
     bool pollInput(Toolkit& tk) override {
+        buryDeadWindows();
         bool any = false;
         SDL_Event ev;
         // Bounded, so that a flood of motion cannot starve painting.
@@ -186,6 +196,20 @@ public:
     }
 
 private:
+    static constexpr Uint64 kDestroyDelayMillis = 500;
+
+    void buryDeadWindows() {
+        const Uint64 now = SDL_GetTicks64();
+        SDL_Window* focused = SDL_GetKeyboardFocus();
+        std::erase_if(dying_, [&](const DyingWindow& d) {
+            SDL_Window* sw = SDL_GetWindowFromID(d.id);
+            if (sw == nullptr) return true;
+            if (now < d.destroyAt || sw == focused) return false;
+            SDL_DestroyWindow(sw);
+            return true;
+        });
+    }
+
     SDL_Window* find(Window& w) const { return w.peer() == 0 ? nullptr : SDL_GetWindowFromID(Uint32(w.peer())); }
     Window* window(Uint32 id) const {
         auto it = windows_.find(id);
@@ -287,6 +311,11 @@ private:
 
     Uint32 wakeEvent_ = 0;
     std::unordered_map<Uint32, Window*> windows_;
+    struct DyingWindow {
+        Uint32 id;
+        Uint64 destroyAt;
+    };
+    std::vector<DyingWindow> dying_;  // hidden, destroyed once that is safe
     SDL_Scancode pendingScancode_ = SDL_SCANCODE_UNKNOWN;
     std::unordered_map<int, int> pressed_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <utility>
 
 #include "platform/threads.h"
 
@@ -118,7 +119,11 @@ bool Toolkit::runTasks() {
 bool Toolkit::dispatchPending() {
     bool did = runTasks();
     if (backend_) did = backend_->pollInput(*this) || did;
-    layoutAndPaint();
+    validateWindows();
+    // The handlers that showed, hid or moved components have returned and the
+    // layout is done: a still pointer is now over what the user sees.
+    did = settlePointers() || did;
+    paintPending();
     return did;
 }
 
@@ -219,6 +224,9 @@ void Toolkit::windowShown(Window& w) {
 
 void Toolkit::windowHidden(Window& w) {
     componentHidden(&w);
+    // The pointer cannot be over a window that is off the screen; whatever
+    // it was over hears so at the next settling.
+    w.pointerInside_ = false;
     if (backend_ && w.peer_ != 0) backend_->hideWindow(w);
     if (active_ == &w) deactivate(w);
 }
@@ -324,8 +332,12 @@ void Toolkit::componentGone(Component* c) {
     }
     for (Window* w : all) {
         if (w->focusOwner_ == c) w->focusOwner_ = nullptr;
-        if (w->pointerOver_ == c) w->pointerOver_ = nullptr;
         if (w->pressed_ == c) w->pressed_ = nullptr;
+        if (w->pointerOver_ == c) {
+            // Nothing is delivered to it any more; what it uncovers is found later.
+            w->pointerOver_ = nullptr;
+            pointerMayHaveChanged(*w);
+        }
     }
 }
 
@@ -333,14 +345,73 @@ void Toolkit::componentHidden(Component* c) {
     if (!isEventThread()) return;
     Window* w = c->getWindow();
     if (w == nullptr) return;
-    if (w->pointerOver_ != nullptr && isSelfOrAncestor(c, w->pointerOver_)) w->pointerOver_ = nullptr;
+    // A hidden component no longer holds the mouse: the grab ends with it.
     if (w->pressed_ != nullptr && isSelfOrAncestor(c, w->pressed_)) w->pressed_ = nullptr;
+    // The component under the pointer keeps its place in pointerOver_ until
+    // the pointer is settled again: screens are switched by showing one and
+    // hiding the other inside a single handler, and only once that handler
+    // has returned is it known what is under the pointer. Then the hidden
+    // component gets its exit and the one now beneath its enter.
+    pointerMayHaveChanged(*w);
     Component* owner = w->focusOwner_;
     if (owner != nullptr && isSelfOrAncestor(c, owner)) {
         w->focusOwner_ = nullptr;
         Event e(owner, currentTimeMillis(), Event::LOST_FOCUS, 0, 0, 0, 0);
         deliverEvent(owner, e);
     }
+}
+
+void Toolkit::componentShown(Component* c) {
+    if (!isEventThread() || c->asWindow() != nullptr || !c->isShowing()) return;
+    if (Window* w = c->getWindow()) pointerMayHaveChanged(*w);
+}
+
+void Toolkit::componentMoved(Component* c) { componentShown(c); }
+
+void Toolkit::pointerMayHaveChanged(Window& w) {
+    if (!w.pointerInside_ && w.pointerOver_ == nullptr) return;
+    w.pointerStale_ = true;
+    pointerStale_ = true;
+}
+
+bool Toolkit::isWindowAlive(const Window* w) {
+    std::lock_guard<std::mutex> lock(windowsLock);
+    return std::find(windows_.begin(), windows_.end(), w) != windows_.end();
+}
+
+bool Toolkit::settlePointers() {
+    if (!pointerStale_) return false;
+    pointerStale_ = false;
+    std::vector<Window*> all;
+    {
+        std::lock_guard<std::mutex> lock(windowsLock);
+        all = windows_;
+    }
+    bool sent = false;
+    for (Window* w : all) {
+        // A handler called below may have destroyed a later window.
+        if (!isWindowAlive(w) || !w->pointerStale_) continue;
+        if (!w->isVisible() || !w->pointerInside_) {
+            w->pointerStale_ = false;
+            if (Component* old = std::exchange(w->pointerOver_, nullptr)) {
+                deliverMouse(*w, old, Event::MOUSE_EXIT, -1, -1, 0);
+                sent = true;
+            }
+            continue;
+        }
+        // While a button is down the pressed component has the mouse and the
+        // release settles the pointer; a window behind a modal dialog takes
+        // no input until the dialog has gone.
+        if (w->pressed_ != nullptr || isBlockedByModal(*w)) {
+            pointerStale_ = true;
+            continue;
+        }
+        validateWindow(*w);
+        Component* before = w->pointerOver_;
+        updatePointer(*w, w->pointerAt_.x, w->pointerAt_.y, 0);
+        sent = sent || w->pointerOver_ != before;
+    }
+    return sent;
 }
 
 void Toolkit::requestRepaint(Component* c, const Rectangle& area) {
@@ -384,20 +455,25 @@ void Toolkit::requestFocus(Component* c) {
 
 // --- painting ------------------------------------------------------------------
 
-void Toolkit::layoutAndPaint() {
+void Toolkit::validateWindow(Window& w) {
+    if (!w.isVisible()) return;
+    w.ensureSurfaceSize();
+    if (!w.isValid()) {
+        w.validate();
+        requestRepaint(&w, Rectangle{0, 0, w.getWidth(), w.getHeight()});
+    }
+}
+
+void Toolkit::validateWindows() {
     std::vector<Window*> all;
     {
         std::lock_guard<std::mutex> lock(windowsLock);
         all = windows_;
     }
-    for (Window* w : all) {
-        if (!w->isVisible()) continue;
-        w->ensureSurfaceSize();
-        if (!w->isValid()) {
-            w->validate();
-            requestRepaint(w, Rectangle{0, 0, w->getWidth(), w->getHeight()});
-        }
-    }
+    for (Window* w : all) validateWindow(*w);
+}
+
+void Toolkit::paintPending() {
     if (repaints_.empty()) return;
     std::vector<PendingRepaint> pending;
     pending.swap(repaints_);
@@ -510,6 +586,11 @@ void Toolkit::deliverMouse(Window&, Component* c, int id, int x, int y, int modi
 }
 
 void Toolkit::updatePointer(Window& w, int x, int y, int modifiers) {
+    w.pointerAt_ = {x, y};
+    w.pointerInside_ = true;
+    // Cleared before the crossings go out, so that a change their handlers
+    // make is looked at again.
+    w.pointerStale_ = false;
     Component* now = w.getComponentAt(x, y);
     if (now == w.pointerOver_) return;
     Component* old = w.pointerOver_;
@@ -523,8 +604,12 @@ void Toolkit::updatePointer(Window& w, int x, int y, int modifiers) {
 }
 
 void Toolkit::mouseMove(Window& w, int x, int y, int modifiers) {
+    // Changes made since the last input are settled first, in their order.
+    if (settlePointers() && !isWindowAlive(&w)) return;
     if (!w.isVisible() || isBlockedByModal(w)) return;
     if (Component* grab = w.pressed_) {
+        w.pointerAt_ = {x, y};
+        w.pointerInside_ = true;
         // While a button is down the pressed component has the mouse: it
         // alone hears of leaving and coming back, and gets the drags.
         bool inside = visibleRect(grab).contains(x, y);
@@ -543,6 +628,7 @@ void Toolkit::mouseMove(Window& w, int x, int y, int modifiers) {
 }
 
 void Toolkit::mousePress(Window& w, int x, int y, int modifiers) {
+    if (settlePointers() && !isWindowAlive(&w)) return;
     if (!w.isVisible()) return;
     if (isBlockedByModal(w)) {
         for (auto it = modal_.rbegin(); it != modal_.rend(); ++it) {
@@ -570,6 +656,7 @@ void Toolkit::mousePress(Window& w, int x, int y, int modifiers) {
 }
 
 void Toolkit::mouseRelease(Window& w, int x, int y, int modifiers) {
+    if (settlePointers() && !isWindowAlive(&w)) return;
     if (!w.isVisible() || (isBlockedByModal(w) && w.pressed_ == nullptr)) return;
     Component* c = w.pressed_;
     w.pressed_ = nullptr;
@@ -587,6 +674,8 @@ void Toolkit::mouseRelease(Window& w, int x, int y, int modifiers) {
 
 void Toolkit::mouseLeaveWindow(Window& w) {
     if (w.pressed_ != nullptr) return;  // the grab ends with the release
+    w.pointerInside_ = false;
+    w.pointerStale_ = false;
     if (Component* old = w.pointerOver_) {
         w.pointerOver_ = nullptr;
         deliverMouse(w, old, Event::MOUSE_EXIT, -1, -1, 0);
@@ -596,6 +685,7 @@ void Toolkit::mouseLeaveWindow(Window& w) {
 bool Toolkit::isActionKey(int key) { return key >= 1000; }
 
 void Toolkit::keyPress(Window& w, int key, int modifiers) {
+    if (settlePointers() && !isWindowAlive(&w)) return;
     if (!w.isVisible() || isBlockedByModal(w)) return;
     Component* target = w.focusOwner_ != nullptr ? w.focusOwner_ : &w;
     Event e(target, currentTimeMillis(), isActionKey(key) ? Event::KEY_ACTION : Event::KEY_PRESS, 0, 0, key, modifiers);
@@ -603,6 +693,7 @@ void Toolkit::keyPress(Window& w, int key, int modifiers) {
 }
 
 void Toolkit::keyRelease(Window& w, int key, int modifiers) {
+    if (settlePointers() && !isWindowAlive(&w)) return;
     if (!w.isVisible() || isBlockedByModal(w)) return;
     Component* target = w.focusOwner_ != nullptr ? w.focusOwner_ : &w;
     Event e(target, currentTimeMillis(), isActionKey(key) ? Event::KEY_ACTION_RELEASE : Event::KEY_RELEASE, 0, 0, key,

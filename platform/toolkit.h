@@ -91,6 +91,10 @@ public:
     void requestFocus(Component* c);
     void componentGone(Component* c);
     void componentHidden(Component* c);
+    // Shown (or added to a showing container) and moved or resized: what
+    // lies under a still pointer may differ, and is looked at again later.
+    void componentShown(Component* c);
+    void componentMoved(Component* c);
     void windowShown(Window& w);
     void windowHidden(Window& w);
     void windowDisposed(Window& w);
@@ -111,11 +115,16 @@ public:
 private:
     Toolkit(bool headless, std::unique_ptr<Backend> backend);
     bool runTasks();
-    void layoutAndPaint();
+    void validateWindows();
+    void validateWindow(Window& w);
+    void paintPending();
+    void pointerMayHaveChanged(Window& w);
+    bool settlePointers();
     void paintArea(Window& w, Component* c, const Rectangle& area);
     void paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow);
     void deliverMouse(Window& w, Component* c, int id, int x, int y, int modifiers);
     void updatePointer(Window& w, int x, int y, int modifiers);
+    bool isWindowAlive(const Window* w);
     void wake();
 
     bool headless_;
@@ -135,6 +144,8 @@ private:
     std::vector<Window*> windows_;
     Window* active_ = nullptr;
     std::vector<Window*> modal_;
+    // Some window's pointer is stale (see Window::pointerStale_).
+    bool pointerStale_ = false;
     std::int64_t lastClickWhen_ = 0;
     Point lastClickPos_{-1000, -1000};
     int clickCount_ = 0;

@@ -66,6 +66,12 @@ private:
     Component* pointerOver_ = nullptr;
     Component* pressed_ = nullptr;
     bool pressedInside_ = false;
+    // Where the pointer was last seen, so that what lies under it can be
+    // found again when components are shown, hidden or moved beneath a
+    // pointer that stands still; stale until that has been done.
+    Point pointerAt_{};
+    bool pointerInside_ = false;
+    bool pointerStale_ = false;
 };
 
 // A window with a title, an icon and a border the user can drag.

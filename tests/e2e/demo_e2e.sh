@@ -9,7 +9,6 @@ pictures=$2
 e2e_start_x
 "$demo" "$pictures" &
 app=$!
-E2E_PIDS+=("$app")
 win=$(e2e_wait_window "Pelorin platform demonstration")
 read -r ox oy <<<"$(e2e_window_origin "$win")"
 

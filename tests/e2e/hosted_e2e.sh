@@ -19,7 +19,6 @@ start_server() {
     : >"$server_log"
     python3 "$server_py" "$pack" --log "$server_log" "$@" >"$E2E_TMP/port" 2>"$E2E_TMP/server_err" &
     server=$!
-    E2E_PIDS+=("$server")
     port=
     for _ in $(seq 1 50); do
         port=$(awk '/^port /{print $2}' "$E2E_TMP/port" 2>/dev/null || true)
@@ -48,7 +47,6 @@ wait_line() {
 start_host() {
     PELORIN_ANNOUNCE_READY=1 "$host" "$@" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
     app=$!
-    E2E_PIDS+=("$app")
     wait_line "pelorin-host: status Start Pelorin" 100
     page=$(e2e_wait_window "^Pelorin host - ")
     read -r px py <<<"$(e2e_window_origin "$page")"

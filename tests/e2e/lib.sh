@@ -4,13 +4,36 @@ set -euo pipefail
 
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 E2E_TMP=$(mktemp -d)
-E2E_PIDS=()
+E2E_XVFB=
 
+# Stops processes of this script: TERM, then KILL for any still there after
+# five seconds; each is reaped before this returns.
+e2e_stop() {
+    [ "$#" -gt 0 ] || return 0
+    kill "$@" 2>/dev/null || true
+    (sleep 5 && kill -KILL "$@" 2>/dev/null) </dev/null >/dev/null 2>&1 &
+    local guard=$! pid
+    for pid in "$@"; do wait "$pid" 2>/dev/null || true; done
+    kill "$guard" 2>/dev/null || true
+    wait "$guard" 2>/dev/null || true
+}
+
+# Ends everything the script started in the background and has not waited
+# for yet (the programs, servers and Xvfb), the X server last, so that nothing
+# of a test outlives it, whether it passed or failed.
 e2e_cleanup() {
-    for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    local pid others=()
+    for pid in $(jobs -p); do
+        [ "$pid" = "$E2E_XVFB" ] || others+=("$pid")
+    done
+    e2e_stop "${others[@]}"
+    [ -z "$E2E_XVFB" ] || e2e_stop "$E2E_XVFB"
     rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
+# An interrupted or timed-out test still cleans up: exiting runs the trap above.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 e2e_fail() {
     echo "FAIL: $*" >&2
@@ -20,21 +43,26 @@ e2e_fail() {
     exit 1
 }
 
-# Starts Xvfb on the first free display number from 90 on.
+# Starts a private Xvfb and points DISPLAY at it. The server picks a free
+# display number itself and writes it to the given descriptor once it takes
+# clients, so tests started side by side never pick the same one.
 e2e_start_x() {
-    local n
-    for n in $(seq 90 140); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        E2E_PIDS+=("$!")
-        export DISPLAY=":$n"
-        for _ in $(seq 1 50); do
-            xdpyinfo >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        e2e_fail "Xvfb did not start on :$n"
+    local numfile="$E2E_TMP/display" n=
+    : >"$numfile"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_XVFB=$!
+    for _ in $(seq 1 100); do
+        # The number is complete once its line has ended.
+        if [ "$(wc -l <"$numfile")" -ge 1 ]; then
+            n=$(head -n 1 "$numfile")
+            break
+        fi
+        kill -0 "$E2E_XVFB" 2>/dev/null || e2e_fail "Xvfb ended during start-up: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+        sleep 0.1
     done
-    e2e_fail "no free X display"
+    [[ "$n" =~ ^[0-9]+$ ]] || e2e_fail "Xvfb named no display within 10 s: $(tail -n 5 "$E2E_TMP/xvfb.log")"
+    export DISPLAY=":$n"
+    xdpyinfo >/dev/null 2>&1 || e2e_fail "Xvfb on :$n takes no clients"
 }
 
 # Waits until a window with the title is mapped; prints its id.
@@ -141,7 +169,6 @@ e2e_start_tutor() {
     shift 2
     (cd "$dir" && exec env PELORIN_ANNOUNCE_READY=1 "$@" "$program") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
     app=$!
-    E2E_PIDS+=("$app")
     for _ in $(seq 1 100); do
         grep -q "^pelorin: main menu shown$" "$E2E_TMP/out" 2>/dev/null && break
         kill -0 "$app" 2>/dev/null || e2e_fail "$program ended during start-up: $(cat "$E2E_TMP/err")"

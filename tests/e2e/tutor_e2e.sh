@@ -38,6 +38,39 @@ text=$(e2e_count_colour "$menu" $((ox + 67)) $((oy + 10)) 316 50 148 115 99 8)
 colours=$(e2e_colours_in "$menu" $((ox + 158)) $((oy + 120)) 134 36)
 [ "$colours" -gt 8 ] || e2e_fail "the Introduction button is not drawn ($colours colours)"
 
+# A button that a screen switch hides under the pointer forgets that it was
+# pointed at: after Vocabulary, then Main, with the pointer moved out of the
+# window, the main menu looks as it does with the pointer never on it.
+pointer_out() {
+    # A corner of the screen the 450 x 400 window does not cover.
+    if [ $((ox + 450)) -lt 1014 ] && [ $((oy + 400)) -lt 758 ]; then
+        xdotool mousemove 1018 762
+    else
+        xdotool mousemove 2 2
+    fi
+    sleep 0.6
+}
+vocabulary_and_tips_differ() {  # shot_a shot_b -> differing pixels of the Vocabulary button and the tips line
+    echo $(( $(e2e_diff_pixels "$1" "$2" $((ox + 256)) $((oy + 256)) 135 36) +
+             $(e2e_diff_pixels "$1" "$2" $((ox + 45)) $((oy + 44)) 360 30) ))
+}
+pointer_out
+untouched=$(e2e_shot)
+xdotool mousemove $((ox + 324)) $((oy + 274))
+sleep 0.6
+pointed=$(e2e_shot)
+# The comparison below can see the pointed-at ring and the tip.
+[ "$(vocabulary_and_tips_differ "$untouched" "$pointed")" -gt 100 ] ||
+    e2e_fail "pointing at Vocabulary changes neither its ring nor the tips line"
+click_at 324 274
+click_at 70 368
+pointer_out
+left=$(e2e_shot)
+[ "$(title_differs "$untouched" "$left")" -eq 0 ] || e2e_fail "Main on the Vocabulary drill did not show the main menu"
+differing=$(vocabulary_and_tips_differ "$untouched" "$left")
+[ "$differing" -eq 0 ] ||
+    e2e_fail "after Vocabulary, Main and leaving: Vocabulary or the tips line still shows the pointer ($differing pixels)"
+
 # Every screen has its own title; Main brings the same main menu back.
 #              button on the menu   Main button on that screen
 for screen in "225 138" "126 206" "324 206" "126 274" "324 274"; do

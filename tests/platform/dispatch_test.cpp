@@ -207,6 +207,129 @@ TEST_F(Dispatch, ComponentRemovedWhileHandlingItsOwnEventIsSafe) {
     EXPECT_EQ(f.log[3].target, &f);
 }
 
+// Components stacked under a pointer that stands at (20, 20) of a 100 x 100
+// window: `cover` (0, 0, 40, 40, hidden at first) on top of `top`
+// (0, 0, 50, 50) on top of `beneath` (0, 0, 100, 100). Each writes
+// "name:id" of what it gets into one log, so that the order across them shows.
+struct Stack {
+    struct Recorder : Canvas {
+        Recorder(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
+        bool handleEvent(Event& e) override {
+            log->push_back(name + ":" + std::to_string(e.id));
+            return true;
+        }
+        std::string name;
+        std::vector<std::string>* log;
+    };
+    std::vector<std::string> log;
+    ProbeFrame frame;
+    Recorder* cover;
+    Recorder* top;
+    Recorder* beneath;
+    Stack() {
+        frame.reshape(0, 0, 100, 100);
+        cover = frame.add(std::make_unique<Recorder>("cover", &log));
+        cover->reshape(0, 0, 40, 40);
+        cover->hide();
+        top = frame.add(std::make_unique<Recorder>("top", &log));
+        top->reshape(0, 0, 50, 50);
+        beneath = frame.add(std::make_unique<Recorder>("beneath", &log));
+        beneath->reshape(0, 0, 100, 100);
+        frame.show();
+        Toolkit::get().flush();
+        Toolkit::get().mouseMove(frame, 20, 20);
+        Toolkit::get().flush();
+        log.clear();
+    }
+};
+
+using PointerFollowsChanges = HeadlessTest;
+
+// What is shown, hidden, moved or removed under a still pointer gives the
+// crossings a move would, once the change is complete: a component hidden and
+// another shown in the same handler (a screen switch) give one exit and one enter.
+TEST_F(PointerFollowsChanges, ChangesUnderAStillPointerGiveExitThenEnter) {
+    const struct {
+        const char* change;
+        std::function<std::unique_ptr<Component>(Stack&)> make;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"hidden", [](Stack& s) { s.top->hide(); return nullptr; }, {"top:505", "beneath:504"}},
+        {"switched", [](Stack& s) { s.cover->show(); s.top->hide(); return nullptr; }, {"top:505", "cover:504"}},
+        {"switched the other way", [](Stack& s) { s.top->hide(); s.cover->show(); return nullptr; },
+         {"top:505", "cover:504"}},
+        {"shown on top", [](Stack& s) { s.cover->show(); return nullptr; }, {"top:505", "cover:504"}},
+        {"moved away", [](Stack& s) { s.top->move(60, 60); return nullptr; }, {"top:505", "beneath:504"}},
+        {"removed and kept", [](Stack& s) { return s.frame.remove(s.top); }, {"top:505", "beneath:504"}},
+        // A destroyed component hears nothing more.
+        {"removed and destroyed", [](Stack& s) { s.frame.remove(s.top); return nullptr; }, {"beneath:504"}},
+        {"hidden and shown again", [](Stack& s) { s.top->hide(); s.top->show(); return nullptr; }, {}},
+        {"resized beneath", [](Stack& s) { s.beneath->resize(100, 90); return nullptr; }, {}},
+    };
+    for (const auto& c : cases) {
+        Stack s;
+        std::unique_ptr<Component> kept = c.make(s);
+        EXPECT_TRUE(s.log.empty()) << c.change << ": crossings wait until the change is complete";
+        tk().flush();
+        EXPECT_EQ(s.log, c.expected) << c.change;
+    }
+}
+
+TEST_F(PointerFollowsChanges, TheEventLoopSettlesTheChangeBeforeTheNextInput) {
+    Stack s;
+    // A task switches, as a key's handler or a worker's hand-over would.
+    Toolkit::invokeLater([&s] {
+        s.top->hide();
+        s.cover->show();
+    });
+    tk().dispatchPending();
+    tk().mouseMove(s.frame, 21, 21);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"top:505", "cover:504", "cover:503"}));
+
+    // Injected input settles what changed before it, even without the loop.
+    s.log.clear();
+    s.top->show();
+    s.cover->hide();
+    tk().keyType(s.frame, 'k');
+    EXPECT_EQ(s.log, (std::vector<std::string>{"cover:505", "top:504"}));
+
+    // With the pointer out of the window nothing is under it.
+    s.log.clear();
+    tk().mouseLeaveWindow(s.frame);
+    s.top->hide();
+    s.cover->show();
+    tk().flush();
+    EXPECT_EQ(s.log, (std::vector<std::string>{"top:505"}));
+
+    // A window that is hidden takes the pointer's crossing with it.
+    s.log.clear();
+    tk().mouseMove(s.frame, 20, 20);
+    s.frame.hide();
+    tk().flush();
+    EXPECT_EQ(s.log, (std::vector<std::string>{"cover:504", "cover:503", "cover:505"}));
+}
+
+TEST_F(PointerFollowsChanges, APressedGrabHoldsTheCrossingsBackUntilTheRelease) {
+    Stack s;
+    tk().mousePress(s.frame, 20, 20);
+    s.cover->show();
+    tk().flush();
+    tk().mouseMove(s.frame, 22, 22);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"top:501", "top:506"})) << "the pressed component keeps the mouse";
+    tk().mouseRelease(s.frame, 22, 22);
+    tk().flush();
+    EXPECT_EQ(s.log, (std::vector<std::string>{"top:501", "top:506", "top:502", "top:505", "cover:504"}));
+
+    // Hiding the pressed component ends the grab: it hears that the pointer
+    // left, and the release goes to what is now under the pointer.
+    s.log.clear();
+    tk().mousePress(s.frame, 22, 22);
+    s.cover->hide();
+    tk().flush();
+    tk().mouseRelease(s.frame, 22, 22);
+    EXPECT_EQ(s.log, (std::vector<std::string>{"cover:501", "cover:505", "top:504", "top:502"}));
+}
+
 using Painting = HeadlessTest;
 
 TEST_F(Painting, RepaintsAreMergedAndServedThroughUpdate) {
@@ -281,12 +404,12 @@ TEST_F(Painting, WindowSavesWhatItShowsAsPng) {
     tk().flush();
     const std::string file = ::testing::TempDir() + "/snapshot.png";
     ASSERT_TRUE(s.frame.saveSnapshot(file));
-    auto img = Image::fromFile(file);
-    ASSERT_NE(img->waitUntilDone() & ImageObserver::ALLBITS, 0);
-    EXPECT_EQ(img->getWidth(), 200);
-    EXPECT_EQ(img->getHeight(), 100);
-    EXPECT_EQ(img->pixels()->pixel(130, 40), Color(10, 200, 30).argb());
-    EXPECT_EQ(img->pixels()->pixel(50, 50), Color::gray.argb());
+    auto saved = loadPng(file);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->width(), 200);
+    EXPECT_EQ(saved->height(), 100);
+    EXPECT_EQ(saved->pixel(130, 40), Color(10, 200, 30).argb());
+    EXPECT_EQ(saved->pixel(50, 50), Color::gray.argb());
 }
 
 TEST_F(Painting, ResizedWindowLaysOutAgainAndRepaintsEverything) {
@@ -375,7 +498,8 @@ TEST_F(Threads, ModalDialogBlocksItsCallerWhileEventsFlow) {
     dialog.show();
     steps.push_back("show returned");
     EXPECT_EQ(steps, (std::vector<std::string>{"events while modal", "closing", "show returned"}));
-    EXPECT_EQ(inDialog->ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_DOWN}));
+    // Hidden under the pointer, the dialog's component hears that it left.
+    EXPECT_EQ(inDialog->ids(), (std::vector<int>{Event::MOUSE_ENTER, Event::MOUSE_DOWN, Event::MOUSE_EXIT}));
     EXPECT_GT(inDialog->updates, paintsBefore) << "painting goes on while the dialog is up";
     EXPECT_TRUE(behind->log.empty());
     // Once the dialog is gone the owner takes input again.

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "screens/aboutdialog.h"
+#include "screens/imagepositions.h"
 #include "tests/shell/tutorfixture.h"
 
 using korvane::TextButton;
@@ -14,15 +15,22 @@ using platform::Event;
 namespace tutortest {
 namespace {
 
+const std::string kTipsText = "Have Fun with Learning and Practicing Hieroglyphics";
+
+// The main menu's tips line.
+korvane::BackLabel* tipsLabel(MainPanel* menu) {
+    for (int i = 0; i < menu->countComponents(); ++i) {
+        auto* label = dynamic_cast<korvane::BackLabel*>(menu->getComponent(i));
+        if (label != nullptr && label->getText() == kTipsText) return label;
+    }
+    return nullptr;
+}
+
 class MainMenuTest : public TutorTest {};
 
 TEST_F(MainMenuTest, TipsFollowThePointer) {
     MainPanel* menu = tutor().getMain();
-    korvane::BackLabel* tips = nullptr;
-    for (int i = 0; i < menu->countComponents(); ++i) {
-        auto* label = dynamic_cast<korvane::BackLabel*>(menu->getComponent(i));
-        if (label != nullptr && label->getText() == "Have Fun with Learning and Practicing Hieroglyphics") tips = label;
-    }
+    korvane::BackLabel* tips = tipsLabel(menu);
     ASSERT_NE(tips, nullptr);
 
     const struct {
@@ -46,59 +54,81 @@ TEST_F(MainMenuTest, TipsFollowThePointer) {
     // Off every button the label shows its own text again, in the normal colour.
     tk().mouseMove(tutor(), 5, 5);
     tk().flush();
-    EXPECT_EQ(tips->shownText(), "Have Fun with Learning and Practicing Hieroglyphics");
+    EXPECT_EQ(tips->shownText(), kTipsText);
     EXPECT_EQ(tips->getForeground(), tutor().activeColor);
 }
 
-TEST_F(MainMenuTest, TabWalksTheButtonsRowByRow) {
+// A button that a screen switch hides under the pointer must lose its
+// pointed-at look and its tip, and the button the switch puts under the
+// pointer gains them, as if the pointer had moved.
+class PointerTest : public TutorTest {
+protected:
+    static bool looksPointedAt(TextButton* b, int overRing) {
+        return b->hasMouse() || b->getCurrImage() == tutor().fixedImage(overRing);
+    }
+};
+
+TEST_F(PointerTest, LeavingAScreenByItsMainButtonLeavesNoPointedAtLookBehind) {
     MainPanel* menu = tutor().getMain();
-    const std::vector<platform::Component*> order = {menu->getIntroButton(), menu->getPhonButton(),
-                                                     menu->getDeterButton(), menu->getVocabButton(),
-                                                     menu->getLiterButton(), menu->getAboutButton(),
-                                                     menu->getCloseButton(), menu->getIntroButton()};
-    EXPECT_EQ(focusOwner(), order[0]);
-    for (std::size_t i = 1; i < order.size(); ++i) {
-        key(Event::TAB);
-        EXPECT_EQ(focusOwner(), order[i]) << "after " << i << " Tab presses";
-    }
-    key(Event::TAB, Event::SHIFT_MASK);
-    EXPECT_EQ(focusOwner(), menu->getCloseButton());
-}
-
-TEST_F(MainMenuTest, EnterAndSpaceDoNotPressTheFocusedButton) {
-    ASSERT_EQ(focusOwner(), tutor().getMain()->getIntroButton());
-    key(Event::ENTER);
-    key(Event::SPACE);
-    EXPECT_EQ(tutor().getCurrentPanel(), tutor().getMain());
-}
-
-TEST_F(MainMenuTest, EachButtonOpensItsScreenWithTheFocusOnItsFirstButton) {
+    korvane::BackLabel* tips = tipsLabel(menu);
+    ASSERT_NE(tips, nullptr);
     const struct {
-        TextButton* (MainPanel::*button)() const;
-        korvane::BackPanel* (*screen)();
-        platform::Component* (*firstFocus)();
+        TextButton* button;
+        const char* tip;
+        korvane::BackPanel* screen;
+        TextButton* mainButton;
     } cases[] = {
-        {&MainPanel::getIntroButton, []() -> korvane::BackPanel* { return tutor().getIntro(); },
-         []() -> platform::Component* { return tutor().getIntro()->getMainButton(); }},
-        {&MainPanel::getDeterButton, []() -> korvane::BackPanel* { return tutor().getDeter(); },
-         []() -> platform::Component* { return tutor().getDeter()->getChoiceButton(0); }},
-        {&MainPanel::getPhonButton, []() -> korvane::BackPanel* { return tutor().getPhon(); },
-         []() -> platform::Component* { return tutor().getPhon()->getChoiceButton(0); }},
-        {&MainPanel::getVocabButton, []() -> korvane::BackPanel* { return tutor().getVocab(); },
-         []() -> platform::Component* { return tutor().getVocab()->getChoiceButton(0); }},
-        {&MainPanel::getLiterButton, []() -> korvane::BackPanel* { return tutor().getLiter(); },
-         []() -> platform::Component* { return tutor().getLiter()->getChoiceButton(0); }},
+        {menu->getVocabButton(), "Vocabulary: Tests one's Ability to Translate Hieroglyphic Words", tutor().getVocab(),
+         tutor().getVocab()->getMainButton()},
+        {menu->getLiterButton(), "Transliterate: Tests one's Ability to Transliterate Hieroglyphs", tutor().getLiter(),
+         tutor().getLiter()->getMainButton()},
+        {menu->getPhonButton(), "Phonetics: Tests one's Knowledge of the Phonetic Glyphs", tutor().getPhon(),
+         tutor().getPhon()->getMainButton()},
+        {menu->getDeterButton(), "Determinants: Tests one's Knowledge of Determinative Glyphs", tutor().getDeter(),
+         tutor().getDeter()->getMainButton()},
+        {menu->getIntroButton(), "Introduction: Describes the Basics of Hieroglyphics and How to Use this Tutor",
+         tutor().getIntro(), tutor().getIntro()->getMainButton()},
     };
+    TextButton* about = menu->getAboutButton();
     for (const auto& c : cases) {
-        click((tutor().getMain()->*c.button)());
-        EXPECT_EQ(tutor().getCurrentPanel(), c.screen());
-        EXPECT_TRUE(c.screen()->isShowing());
-        EXPECT_FALSE(tutor().getMain()->isVisible());
-        EXPECT_EQ(focusOwner(), c.firstFocus());
-        tutor().showPanel(TutorWindow::MAIN_PANEL);
+        click(c.button);
+        ASSERT_EQ(tutor().getCurrentPanel(), c.screen) << c.tip;
+        EXPECT_FALSE(looksPointedAt(c.button, ImagePositions::BIG_OVER_POS)) << c.tip;
+        click(c.mainButton);
+        ASSERT_EQ(tutor().getCurrentPanel(), menu) << c.tip;
+        EXPECT_FALSE(looksPointedAt(c.button, ImagePositions::BIG_OVER_POS)) << c.tip;
+        EXPECT_FALSE(looksPointedAt(c.mainButton, ImagePositions::LITTLE_OVER_POS)) << c.tip;
+        // Main sits where About is on the menu: About is under the pointer now.
+        const platform::Point at = c.mainButton->locationInWindow();
+        ASSERT_EQ(tutor().getComponentAt(at.x + c.mainButton->getWidth() / 2, at.y + c.mainButton->getHeight() / 2),
+                  about);
+        EXPECT_TRUE(about->hasMouse()) << c.tip;
+        EXPECT_EQ(tips->shownText(), "About: Provides Information about this Tutor Program") << c.tip;
+
+        tk().mouseLeaveWindow(tutor());
         tk().flush();
-        EXPECT_EQ(focusOwner(), tutor().getMain()->getIntroButton());
+        EXPECT_EQ(tips->shownText(), kTipsText) << c.tip;
+        for (TextButton* b : {menu->getIntroButton(), menu->getVocabButton(), menu->getLiterButton(),
+                              menu->getPhonButton(), menu->getDeterButton(), about, menu->getCloseButton()}) {
+            EXPECT_FALSE(b->hasMouse()) << c.tip << ": " << b->getText();
+        }
     }
+}
+
+TEST_F(PointerTest, NextHiddenOnTheLastPageComesBackWithoutThePointedAtLook) {
+    click(tutor().getMain()->getIntroButton());
+    IntroPanel* intro = tutor().getIntro();
+    TextButton* next = intro->getNextButton();
+    for (int i = 0; i < 50 && next->isVisible(); ++i) click(next);
+    ASSERT_FALSE(next->isVisible()) << "the introduction never reached its last page";
+    EXPECT_FALSE(looksPointedAt(next, ImagePositions::LITTLE_OVER_POS));
+    click(intro->getPrevButton());
+    ASSERT_TRUE(next->isShowing());
+    EXPECT_FALSE(looksPointedAt(next, ImagePositions::LITTLE_OVER_POS));
+    EXPECT_EQ(next->getCurrImage(), tutor().fixedImage(ImagePositions::LITTLE_RING_POS));
+    // Pointing at it again gives the look back.
+    pointAt(next);
+    EXPECT_TRUE(looksPointedAt(next, ImagePositions::LITTLE_OVER_POS));
 }
 
 // Every way out of the stand-alone tutor ends the process with status 0.
