@@ -1,6 +1,7 @@
 #include "korvane/focus.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "korvane/inputfield.h"
 #include "korvane/textbutton.h"
@@ -92,10 +93,24 @@ void FocusManage::unregister(FocusTarget& t) {
     }
 }
 
-void FocusManage::forgetGone() {
-    for (int i = size() - 1; i >= 0; --i) {
-        if (focusItems[std::size_t(i)]->isGone()) eraseAt(i);
+template <class Drop>
+void FocusManage::eraseWhere(Drop&& drop) {
+    std::size_t kept = 0;
+    int current = -1;
+    for (std::size_t i = 0; i < focusItems.size(); ++i) {
+        std::unique_ptr<FocusTarget>& t = focusItems[i];
+        if (t->isGone() || drop(*t)) continue;
+        if (int(i) == currentFocus) current = int(kept);
+        if (kept != i) focusItems[kept] = std::move(t);
+        ++kept;
     }
+    if (kept == focusItems.size()) return;
+    focusItems.resize(kept);
+    currentFocus = current;
+}
+
+void FocusManage::forgetGone() {
+    eraseWhere([](const FocusTarget&) { return false; });
 }
 
 void FocusManage::eraseAt(int index) {
@@ -130,7 +145,9 @@ FocusTarget* FocusManage::getTargetAt(int index) {
 
 void FocusManage::addTarget(Component* comp, int order) {
     if (comp == nullptr) return;
-    forgetGone();
+    // Appending moves no index, so entries of destroyed components can wait
+    // for the next call that reads the list; sweeping them here would make
+    // registering n targets cost n * n.
     focusItems.push_back(std::make_unique<FocusTarget>(comp, order));
     FocusTarget& t = *focusItems.back();
     tryRegister<xFocusCaster>(comp, [this](xFocusCaster* c) { c->addxFocusListener(this); });
@@ -139,17 +156,39 @@ void FocusManage::addTarget(Component* comp, int order) {
     }
 }
 
-void FocusManage::removeTarget(Component* comp) {
-    forgetGone();
-    int pos = findTargetPos(comp);
-    if (pos < 0) return;
-    FocusTarget& t = *focusItems[std::size_t(pos)];
+void FocusManage::release(FocusTarget& t) {
+    Component* comp = t.getTarget();
     unregister(t);
     // Nobody would clear the default look of a button the manager lets go.
     if (auto* b = dynamic_cast<TextButton*>(comp); b != nullptr && t.takesReturn() && b->isDefReturn()) {
         b->setDefReturn(false);
     }
+}
+
+void FocusManage::removeTarget(Component* comp) {
+    forgetGone();
+    int pos = findTargetPos(comp);
+    if (pos < 0) return;
+    release(*focusItems[std::size_t(pos)]);
     eraseAt(pos);
+}
+
+void FocusManage::removeTargets(const std::vector<Component*>& comps) {
+    // Removing one at a time takes each component's first entry still
+    // listed, so a component named k times loses its first k entries.
+    std::unordered_map<Component*, int> pending;
+    pending.reserve(comps.size());
+    for (Component* comp : comps) {
+        if (comp != nullptr) ++pending[comp];
+    }
+    if (pending.empty()) return;
+    eraseWhere([&](FocusTarget& t) {
+        auto it = pending.find(t.getTarget());
+        if (it == pending.end() || it->second == 0) return false;
+        --it->second;
+        release(t);
+        return true;
+    });
 }
 
 int FocusManage::findTargetPos(Component* comp) {

@@ -71,6 +71,10 @@ public:
 
     virtual void addTarget(Component* comp, int order);
     virtual void removeTarget(Component* comp);
+    // The same as removeTarget for each component in turn, in one pass over
+    // the list: a screen that drops thousands of targets at once must not
+    // search the whole list for each.
+    virtual void removeTargets(const std::vector<Component*>& comps);
     virtual int findTargetPos(Component* comp);
     virtual FocusTarget* findTarget(Component* comp);
     virtual FocusTarget* findDefReturn();
@@ -113,6 +117,12 @@ private:
     // would, but without touching the dead component.
     void forgetGone();
     void eraseAt(int index);
+    // Drops, in one pass, the entries of destroyed components and those for
+    // which drop(entry) says so, and corrects currentFocus as removeTarget does.
+    template <class Drop>
+    void eraseWhere(Drop&& drop);
+    // Undoes what the manager did to a component it lets go.
+    void release(FocusTarget& t);
     void unregister(FocusTarget& t);
     FocusTarget* current();
     int size() const { return int(focusItems.size()); }

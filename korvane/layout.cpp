@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 
 namespace korvane {
@@ -25,8 +26,6 @@ int mul(int a, int b) { return wrap(std::int64_t{a} * b); }
 int quot(int a, int b) { return wrap(std::int64_t{a} / b); }
 // A percentage of an extent, multiplication first.
 int percentOf(int value, int extent) { return mul(value, extent) / 100; }
-
-void diagnose(const char* message) { std::cerr << message << '\n'; }
 
 // The kind of one edge as the geometry tables tell them apart.
 enum class Kind { PixelsFromNear, PixelsFromFar, Percent, Open, Other };
@@ -57,6 +56,14 @@ int parseDecimal(const std::string& text, const std::string& token) {
 }
 
 }  // namespace
+
+void LayoutReport::write(std::string_view message) {
+    if (repeat == Repeat::Once) {
+        if (std::find(written.begin(), written.end(), message) != written.end()) return;
+        written.push_back(message);
+    }
+    std::cerr << message << '\n';
+}
 
 CompPos::CompPos(const std::string& place) : CompPos(place, nullptr) {}
 
@@ -90,10 +97,16 @@ CompPos::CompPos(const std::string& place, Component* comp) : theComp(comp) {
 }
 
 std::array<int, 2> CompPos::getBeginEnd(int a, int s, int beginType, int b, int endType, int e) const {
+    LayoutReport report(LayoutReport::Repeat::EveryTime);
+    return getBeginEnd(a, s, beginType, b, endType, e, report);
+}
+
+std::array<int, 2> CompPos::getBeginEnd(int a, int s, int beginType, int b, int endType, int e,
+                                        LayoutReport& report) const {
     Kind bk = kindOf(beginType, b);
     Kind ek = kindOf(endType, e);
     if (bk == Kind::Other || ek == Kind::Other) {
-        diagnose("PortionLayout: Unhandled case.");
+        report.write("PortionLayout: Unhandled case.");
         return {0, 0};
     }
     // A pixel end is the last pixel covered; a percentage end is the first
@@ -119,12 +132,17 @@ std::array<int, 2> CompPos::getBeginEnd(int a, int s, int beginType, int b, int 
 }
 
 int CompPos::getDimension(int s, int beginType, int b, int endType, int e) const {
+    LayoutReport report(LayoutReport::Repeat::EveryTime);
+    return getDimension(s, beginType, b, endType, e, report);
+}
+
+int CompPos::getDimension(int s, int beginType, int b, int endType, int e, LayoutReport& report) const {
     Kind bk = kindOf(beginType, b);
     Kind ek = kindOf(endType, e);
     // A failed division writes its row's message and needs nothing.
-    auto divide = [](int num, int den, const char* message) {
+    auto divide = [&report](int num, int den, const char* message) {
         if (den == 0) {
-            diagnose(message);
+            report.write(message);
             return 0;
         }
         return quot(num, den);
@@ -159,11 +177,11 @@ int CompPos::getDimension(int s, int beginType, int b, int endType, int e) const
     } else if (bk == Kind::Open && ek == Kind::Percent) {
         need = divide(mul(s, 100), e, "PortionLayout: F/%(+): Bad placement parameters.");
     } else {
-        diagnose("PortionLayout: Unhandled case.");
+        report.write("PortionLayout: Unhandled case.");
         need = 0;
     }
     if (need < 0) {
-        diagnose("PortionLayout: Bad math.");
+        report.write("PortionLayout: Bad math.");
         need = 0;
     }
     return need;
@@ -172,48 +190,74 @@ int CompPos::getDimension(int s, int beginType, int b, int endType, int e) const
 Dimension CompPos::sizeFrom(Dimension compSize) const { return theComp ? compSize : Dimension{2, 2}; }
 
 Rectangle CompPos::getPosition(Insets in, Dimension containerSize) const {
+    LayoutReport report(LayoutReport::Repeat::EveryTime);
+    return getPosition(in, containerSize, report);
+}
+
+Rectangle CompPos::getPosition(Insets in, Dimension containerSize, LayoutReport& report) const {
     Dimension s = sizeFrom(theComp ? theComp->getPreferredSize() : Dimension{});
     int aw = sub(sub(containerSize.width, in.left), in.right);
     int ah = sub(sub(containerSize.height, in.top), in.bottom);
-    auto h = getBeginEnd(aw, s.width, typeLoc[0], valueLoc[0], typeLoc[2], valueLoc[2]);
-    auto v = getBeginEnd(ah, s.height, typeLoc[1], valueLoc[1], typeLoc[3], valueLoc[3]);
+    auto h = getBeginEnd(aw, s.width, typeLoc[0], valueLoc[0], typeLoc[2], valueLoc[2], report);
+    auto v = getBeginEnd(ah, s.height, typeLoc[1], valueLoc[1], typeLoc[3], valueLoc[3], report);
     return {add(in.left, h[0]), add(in.top, v[0]), add(sub(h[1], h[0]), 1), add(sub(v[1], v[0]), 1)};
 }
 
-Dimension CompPos::neededSize(Insets in, Dimension s) const {
-    int w = getDimension(s.width, typeLoc[0], valueLoc[0], typeLoc[2], valueLoc[2]);
-    int h = getDimension(s.height, typeLoc[1], valueLoc[1], typeLoc[3], valueLoc[3]);
+Dimension CompPos::neededSize(Insets in, Dimension s, LayoutReport& report) const {
+    int w = getDimension(s.width, typeLoc[0], valueLoc[0], typeLoc[2], valueLoc[2], report);
+    int h = getDimension(s.height, typeLoc[1], valueLoc[1], typeLoc[3], valueLoc[3], report);
     return {add(add(w, in.left), in.right), add(add(h, in.top), in.bottom)};
 }
 
 Dimension CompPos::getMin(Insets in) const {
-    return neededSize(in, sizeFrom(theComp ? theComp->getMinimumSize() : Dimension{}));
+    LayoutReport report(LayoutReport::Repeat::EveryTime);
+    return getMin(in, report);
+}
+
+Dimension CompPos::getMin(Insets in, LayoutReport& report) const {
+    return neededSize(in, sizeFrom(theComp ? theComp->getMinimumSize() : Dimension{}), report);
 }
 
 Dimension CompPos::getPreferred(Insets in) const {
-    return neededSize(in, sizeFrom(theComp ? theComp->getPreferredSize() : Dimension{}));
+    LayoutReport report(LayoutReport::Repeat::EveryTime);
+    return getPreferred(in, report);
+}
+
+Dimension CompPos::getPreferred(Insets in, LayoutReport& report) const {
+    return neededSize(in, sizeFrom(theComp ? theComp->getPreferredSize() : Dimension{}), report);
 }
 
 void PortionLayout::addLayoutComponent(const std::string& name, Component* comp) {
     // Parse before touching the list, so a refused placement keeps nothing.
     CompPos pos(name, comp);
     positions.push_back(pos);
+    ++entryCount[comp];
 }
 
 void PortionLayout::removeLayoutComponent(Component* comp) {
-    for (auto it = positions.begin(); it != positions.end(); ++it) {
-        if (it->getComponent() == comp) {
-            positions.erase(it);
-            return;
-        }
+    auto count = entryCount.find(comp);
+    if (count == entryCount.end()) return;
+    auto matches = [comp](const CompPos& p) { return p.getComponent() == comp; };
+    auto first = positions.end();
+    if (count->second == 1) {
+        // Its only entry is also its first; children mostly leave last
+        // first, so it is found at once from the end.
+        auto last = std::find_if(positions.rbegin(), positions.rend(), matches);
+        if (last != positions.rend()) first = std::prev(last.base());
+    } else {
+        first = std::find_if(positions.begin(), positions.end(), matches);
     }
+    if (first == positions.end()) return;
+    positions.erase(first);
+    if (--count->second == 0) entryCount.erase(count);
 }
 
 Dimension PortionLayout::preferredLayoutSize(Container* parent) {
     Insets in = parent->insets();
     Dimension d{0, 0};
+    LayoutReport report;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        Dimension p = positions[i].getPreferred(in);
+        Dimension p = positions[i].getPreferred(in, report);
         d.width = std::max(d.width, p.width);
         d.height = std::max(d.height, p.height);
     }
@@ -223,8 +267,9 @@ Dimension PortionLayout::preferredLayoutSize(Container* parent) {
 Dimension PortionLayout::minimumLayoutSize(Container* parent) {
     Insets in = parent->insets();
     Dimension d{0, 0};
+    LayoutReport report;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        Dimension p = positions[i].getMin(in);
+        Dimension p = positions[i].getMin(in, report);
         d.width = std::max(d.width, p.width);
         d.height = std::max(d.height, p.height);
     }
@@ -234,12 +279,13 @@ Dimension PortionLayout::minimumLayoutSize(Container* parent) {
 void PortionLayout::layoutContainer(Container* parent) {
     Dimension size = parent->size();
     Insets in = parent->insets();
+    LayoutReport report;
     // By index and against the current length, in case a child's reshape
     // leads back into this layout.
     for (std::size_t i = 0; i < positions.size(); ++i) {
         Component* comp = positions[i].getComponent();
         if (comp == nullptr) continue;  // an entry made without a child has nothing to move
-        Rectangle r = positions[i].getPosition(in, size);
+        Rectangle r = positions[i].getPosition(in, size, report);
         comp->reshape(r.x, r.y, r.width, r.height);
     }
 }

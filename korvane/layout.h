@@ -5,12 +5,29 @@
 // pixel offset, a percentage of the container's inner extent, or open.
 #include <array>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
 #include "platform/geometry.h"
 
 namespace korvane {
+
+// Where the layout's diagnostics go: one line each on std::cerr. The layout
+// makes one report per pass over a container's children that writes each
+// message once, so thousands of children sharing a fault give one line per
+// pass, not one each; a placement asked on its own reports every problem.
+class LayoutReport {
+public:
+    enum class Repeat { Once, EveryTime };
+    explicit LayoutReport(Repeat mode = Repeat::Once) : repeat(mode) {}
+    void write(std::string_view message);
+
+private:
+    Repeat repeat;
+    std::vector<std::string_view> written;  // the layout's own literals
+};
 
 // One parsed placement string, optionally tied to the child it positions.
 // It never changes after construction.
@@ -38,6 +55,11 @@ public:
     // preferred size, insets included. Problems are reported on std::cerr.
     platform::Dimension getMin(platform::Insets in) const;
     platform::Dimension getPreferred(platform::Insets in) const;
+    // The same, with problems going to a report shared by a whole pass.
+    platform::Rectangle getPosition(platform::Insets in, platform::Dimension containerSize,
+                                    LayoutReport& report) const;
+    platform::Dimension getMin(platform::Insets in, LayoutReport& report) const;
+    platform::Dimension getPreferred(platform::Insets in, LayoutReport& report) const;
 
     int typeAt(int edge) const { return typeLoc[edge]; }
     int valueAt(int edge) const { return valueLoc[edge]; }
@@ -45,14 +67,17 @@ public:
 protected:
     // Inner extent one axis needs so that a child of extent s fits.
     int getDimension(int s, int beginType, int beginValue, int endType, int endValue) const;
+    int getDimension(int s, int beginType, int beginValue, int endType, int endValue, LayoutReport& report) const;
     // First and last pixel (both inclusive) the child covers on one axis of
     // inner extent a.
     std::array<int, 2> getBeginEnd(int a, int s, int beginType, int beginValue, int endType,
                                    int endValue) const;
+    std::array<int, 2> getBeginEnd(int a, int s, int beginType, int beginValue, int endType, int endValue,
+                                   LayoutReport& report) const;
 
 private:
     platform::Dimension sizeFrom(platform::Dimension compSize) const;
-    platform::Dimension neededSize(platform::Insets in, platform::Dimension s) const;
+    platform::Dimension neededSize(platform::Insets in, platform::Dimension s, LayoutReport& report) const;
 
     platform::Component* theComp = nullptr;  // not owned
     std::array<int, 4> valueLoc{0, 0, 0, 0};
@@ -67,7 +92,9 @@ public:
 
     // Throws as CompPos does; nothing is kept then.
     void addLayoutComponent(const std::string& name, platform::Component* comp) override;
-    // Drops the first entry for comp, if any.
+    // Drops the first entry for comp, if any. Children are usually removed
+    // last first (a container empties itself from the back), which costs
+    // nothing to find when a child has one entry only.
     void removeLayoutComponent(platform::Component* comp) override;
     platform::Dimension preferredLayoutSize(platform::Container* parent) override;
     platform::Dimension minimumLayoutSize(platform::Container* parent) override;
@@ -77,6 +104,8 @@ public:
 
 private:
     std::vector<CompPos> positions;
+    // How many entries of positions each component has.
+    std::unordered_map<platform::Component*, int> entryCount;
 };
 
 }  // namespace korvane

@@ -359,9 +359,23 @@ std::shared_ptr<FontFace> Font::face() const {
 }
 
 int FontMetrics::stringWidth(std::string_view s) const {
-    long long width = 0;
-    for (char c : s) width += face_->advance(static_cast<unsigned char>(c));
-    return int(std::min<long long>(width, INT_MAX));
+    // 64 bits hold the width of any string that fits in memory; the sum
+    // stops once the answer is known to be the largest int.
+    std::int64_t width = 0;
+    if (s.size() <= 256) {
+        for (char c : s) width += face_->advance(static_cast<unsigned char>(c));
+        return int(std::min<std::int64_t>(width, INT_MAX));
+    }
+    // A long text asks the face once per distinct character.
+    std::array<int, 256> advances;
+    advances.fill(-1);
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (advances[c] < 0) advances[c] = face_->advance(c);
+        width += advances[c];
+        if (width >= INT_MAX) return INT_MAX;
+    }
+    return int(width);
 }
 
 }  // namespace platform

@@ -62,6 +62,7 @@ public:
     virtual int ascent() const = 0;
     virtual int descent() const = 0;
     virtual int leading() const = 0;
+    // Never negative: text only ever moves the pen to the right.
     virtual int advance(unsigned char c) const = 0;
     // The mask of one character; the reference stays valid as long as the face.
     virtual const GlyphMask& glyph(unsigned char c) const = 0;
@@ -72,6 +73,7 @@ public:
     explicit FontMetrics(const Font& f) : font_(f), face_(f.face()) {}
 
     const Font& getFont() const { return font_; }
+    // Saturates at INT_MAX for a text too wide for int.
     int stringWidth(std::string_view s) const;
     int charWidth(char c) const { return face_->advance(static_cast<unsigned char>(c)); }
     int getAscent() const { return face_->ascent(); }

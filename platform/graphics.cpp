@@ -1,5 +1,7 @@
 #include "platform/graphics.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -42,7 +44,7 @@ Graphics::~Graphics() {
 }
 
 void Graphics::clipRect(int x, int y, int width, int height) {
-    clip_ = clip_.intersected(Rectangle{x + origin_.x, y + origin_.y, width, height});
+    clip_ = clip_.intersected(Rectangle{x, y, width, height}.translated(origin_));
 }
 
 void Graphics::fillClipped(Rectangle r) {
@@ -60,7 +62,7 @@ void Graphics::fillClipped(Rectangle r) {
 
 void Graphics::fillRect(int x, int y, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    fillClipped(Rectangle{x + origin_.x, y + origin_.y, width, height});
+    fillClipped(Rectangle{x, y, width, height}.translated(origin_));
 }
 
 void Graphics::clearRect(int x, int y, int width, int height, Color background) {
@@ -72,35 +74,39 @@ void Graphics::clearRect(int x, int y, int width, int height, Color background) 
 
 void Graphics::drawRect(int x, int y, int width, int height) {
     if (width < 0 || height < 0) return;
-    drawLine(x, y, x + width, y);
-    drawLine(x, y + height, x + width, y + height);
-    drawLine(x, y, x, y + height);
-    drawLine(x + width, y, x + width, y + height);
+    const int right = saturatedAdd(x, width), bottom = saturatedAdd(y, height);
+    drawLine(x, y, right, y);
+    drawLine(x, bottom, right, bottom);
+    drawLine(x, y, x, bottom);
+    drawLine(right, y, right, bottom);
 }
 
 void Graphics::drawLine(int x1, int y1, int x2, int y2) {
-    x1 += origin_.x;
-    x2 += origin_.x;
-    y1 += origin_.y;
-    y2 += origin_.y;
+    x1 = saturatedAdd(x1, origin_.x);
+    x2 = saturatedAdd(x2, origin_.x);
+    y1 = saturatedAdd(y1, origin_.y);
+    y2 = saturatedAdd(y2, origin_.y);
+    // Spans in 64 bits: the two ends may lie at opposite ends of int.
+    const std::int64_t dx = std::abs(std::int64_t{x2} - x1);
+    const std::int64_t dy = -std::abs(std::int64_t{y2} - y1);
     if (y1 == y2) {
-        fillClipped(Rectangle{std::min(x1, x2), y1, std::abs(x2 - x1) + 1, 1});
+        fillClipped(Rectangle{std::min(x1, x2), y1, saturated(dx + 1), 1});
         return;
     }
     if (x1 == x2) {
-        fillClipped(Rectangle{x1, std::min(y1, y2), 1, std::abs(y2 - y1) + 1});
+        fillClipped(Rectangle{x1, std::min(y1, y2), 1, saturated(-dy + 1)});
         return;
     }
     // Bresenham, both end points included.
     std::uint32_t p = color_.argb();
-    int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-    int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    Rectangle touchedNow{std::min(x1, x2), std::min(y1, y2), dx + 1, -dy + 1};
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    std::int64_t err = dx + dy;
+    Rectangle touchedNow{std::min(x1, x2), std::min(y1, y2), saturated(dx + 1), saturated(-dy + 1)};
     for (;;) {
         if (clip_.contains(x1, y1)) target_->setPixel(x1, y1, p);
         if (x1 == x2 && y1 == y2) break;
-        int e2 = 2 * err;
+        std::int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x1 += sx;
@@ -117,28 +123,43 @@ void Graphics::drawString(std::string_view text, int x, int y) {
     if (text.empty() || clip_.isEmpty()) return;
     std::shared_ptr<FontFace> face = font_.face();
     std::uint32_t src = color_.argb();
-    int penX = x + origin_.x;
-    int baseY = y + origin_.y;
+    // The pen moves in 64 bits: a long enough text carries it past any int.
+    std::int64_t penX = std::int64_t{x} + origin_.x;
+    const std::int64_t baseY = std::int64_t{y} + origin_.y;
+    const std::int64_t clipLeft = clip_.x;
+    const std::int64_t clipRight = std::int64_t{clip_.x} + clip_.width;
+    // No glyph's ink lies further from its pen than twice the line height
+    // (or 64 pixels for a face that claims no height), and advances are never
+    // negative: far from the clip a character only moves the pen, and once
+    // the pen is that far past the clip's right edge nothing more can show.
+    const std::int64_t lineHeight = std::int64_t{face->ascent()} + face->descent() + face->leading();
+    const std::int64_t reach = std::max<std::int64_t>(2 * lineHeight, 64);
     for (char ch : text) {
+        if (penX - reach >= clipRight) break;
         auto c = static_cast<unsigned char>(ch);
-        const GlyphMask& m = face->glyph(c);
-        if (m.width > 0 && m.height > 0) {
-            Rectangle box{penX + m.left, baseY + m.top, m.width, m.height};
-            Rectangle r = box.intersected(clip_);
-            for (int py = r.y; py < r.bottom(); ++py) {
-                const std::uint8_t* cov = m.coverage.data() + std::size_t(py - box.y) * std::size_t(m.width);
-                std::uint32_t* row = target_->row(py);
-                for (int px = r.x; px < r.right(); ++px) row[px] = blendCoverage(row[px], src, cov[px - box.x]);
+        if (penX + reach > clipLeft) {
+            const GlyphMask& m = face->glyph(c);
+            const std::int64_t left = penX + m.left, top = baseY + m.top;
+            const std::int64_t l = std::max(left, clipLeft), r = std::min(left + m.width, clipRight);
+            const std::int64_t t = std::max<std::int64_t>(top, clip_.y);
+            const std::int64_t b = std::min<std::int64_t>(top + m.height, std::int64_t{clip_.y} + clip_.height);
+            // Inside the clip, so within int from here on.
+            if (l < r && t < b) {
+                for (std::int64_t py = t; py < b; ++py) {
+                    const std::uint8_t* cov = m.coverage.data() + std::size_t(py - top) * std::size_t(m.width);
+                    std::uint32_t* row = target_->row(int(py));
+                    for (std::int64_t px = l; px < r; ++px) row[px] = blendCoverage(row[px], src, cov[px - left]);
+                }
+                // Accents may rise above the ascent: what changed is the ink itself.
+                touch(Rectangle{int(l), int(t), int(r - l), int(b - t)});
             }
-            // Accents may rise above the ascent: what changed is the ink itself.
-            touch(r);
         }
         penX += face->advance(c);
     }
 }
 
 void Graphics::drawSurface(const Surface& src, int x, int y) {
-    Rectangle dest{x + origin_.x, y + origin_.y, src.width(), src.height()};
+    Rectangle dest = Rectangle{x, y, src.width(), src.height()}.translated(origin_);
     Rectangle r = dest.intersected(clip_);
     if (r.isEmpty()) return;
     for (int py = r.y; py < r.bottom(); ++py) {
@@ -167,7 +188,7 @@ void Graphics::scale(const Surface& src, int x, int y, int width, int height, bo
         drawSurface(src, x, y);
         return;
     }
-    Rectangle dest{x + origin_.x, y + origin_.y, width, height};
+    Rectangle dest = Rectangle{x, y, width, height}.translated(origin_);
     Rectangle r = dest.intersected(clip_);
     if (r.isEmpty()) return;
     // Nearest neighbour, with every destination pixel mapped from its offset
@@ -175,11 +196,11 @@ void Graphics::scale(const Surface& src, int x, int y, int width, int height, bo
     // image to the same rectangle agree pixel for pixel wherever they are clipped.
     std::vector<int> columns(std::size_t(r.width));
     for (int i = 0; i < r.width; ++i) {
-        columns[std::size_t(i)] = int((std::int64_t(r.x + i - dest.x) * src.width()) / width);
+        columns[std::size_t(i)] = int(((std::int64_t{r.x} + i - dest.x) * src.width()) / width);
     }
     int previousSy = -1;
     for (int py = r.y; py < r.bottom(); ++py) {
-        int sy = int((std::int64_t(py - dest.y) * src.height()) / height);
+        int sy = int(((std::int64_t{py} - dest.y) * src.height()) / height);
         const std::uint32_t* s = src.row(sy);
         std::uint32_t* d = target_->row(py) + r.x;
         if (!blend) {

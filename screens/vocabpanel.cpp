@@ -92,12 +92,45 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
 }
 
 void VocabPanel::displayNewWord() {
-    korvane::FocusManage& focuser = *theTutor->theFocuser;
-    for (BackImage* canvas : wordImages) {
-        canvas->hide();
-        std::unique_ptr<Component> owned = glyphPanel->remove(canvas);
-        focuser.removeTarget(canvas);
+    // A word may have any number of glyphs, so exchanging them must cost
+    // time in proportion to their number. While the glyph panel is hidden,
+    // adding a canvas asks for no repaint of its own; the panel asks for one
+    // when it shows again.
+    const bool panelShown = glyphPanel->isVisible();
+    if (panelShown) glyphPanel->hide();
+    replaceGlyphs();
+    if (panelShown) glyphPanel->show();
+    if (displayedWord == 0) return;
+
+    const std::vector<std::string> choices = wordSource->getChoices(displayedWord, MAX_CHOICES);
+    for (std::size_t k = 0; k < choiceButtons.size() && k < choices.size(); ++k) choiceButtons[k]->setText(choices[k]);
+
+    numHints = wordSource->getNumHints(displayedWord);
+    if (displayedHint > 0) {
+        descriptText->setText(instructText);
+        displayedHint = 0;
     }
+    if (numHints == 0) {
+        if (hintButton->isVisible()) hintButton->hide();
+    } else {
+        if (!hintButton->isVisible()) hintButton->show();
+        hintButton->setText("Hint 1");
+    }
+}
+
+void VocabPanel::replaceGlyphs() {
+    korvane::FocusManage& focuser = *theTutor->theFocuser;
+    // Last first, so that each canvas leaves from the end of the panel's
+    // children and of its layout; the focus manager lets them all go in one
+    // pass; only then are they destroyed.
+    std::vector<std::unique_ptr<Component>> removed;
+    removed.reserve(wordImages.size());
+    for (auto canvas = wordImages.rbegin(); canvas != wordImages.rend(); ++canvas) {
+        (*canvas)->hide();
+        removed.push_back(glyphPanel->remove(*canvas));
+    }
+    focuser.removeTargets(std::vector<Component*>(wordImages.begin(), wordImages.end()));
+    removed.clear();
     wordImages.clear();
 
     displayedWord = wordSource->getNewWord();
@@ -117,21 +150,6 @@ void VocabPanel::displayNewWord() {
         wordImages.push_back(shown);
     }
     glyphPanel->layout();
-
-    const std::vector<std::string> choices = wordSource->getChoices(displayedWord, MAX_CHOICES);
-    for (std::size_t k = 0; k < choiceButtons.size() && k < choices.size(); ++k) choiceButtons[k]->setText(choices[k]);
-
-    numHints = wordSource->getNumHints(displayedWord);
-    if (displayedHint > 0) {
-        descriptText->setText(instructText);
-        displayedHint = 0;
-    }
-    if (numHints == 0) {
-        if (hintButton->isVisible()) hintButton->hide();
-    } else {
-        if (!hintButton->isVisible()) hintButton->show();
-        hintButton->setText("Hint 1");
-    }
 }
 
 void VocabPanel::actionPerformed(platform::Event& e) {

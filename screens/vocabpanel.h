@@ -49,6 +49,8 @@ public:
     korvane::TextButton* getSkipButton() const { return skipButton; }
 
 private:
+    // Takes the displayed glyphs away and shows those of the next word.
+    void replaceGlyphs();
     void showNextHint();
     void checkAnswer(korvane::TextButton* button);
     // The response thread's work; alive tells whether this screen still exists.

@@ -661,6 +661,112 @@ TEST_F(FocusGui, ARemovedTargetIsNoLongerHeard) {
     EXPECT_FALSE(ok->isDefReturn());
 }
 
+// Removing in one pass must leave exactly what removing one at a time leaves.
+TEST_F(FocusGui, RemovingManyAtOnceEqualsRemovingEachInTurn) {
+    struct Case {
+        std::vector<std::string> removed;
+        bool destroyZ1First;
+        const char* after;  // name:order of each entry, then the current target
+    };
+    const Case cases[] = {
+        {{"z1", "z2"}, false, "a:1 b:2 c:3 a:5 d:4 @c"},
+        {{"a"}, false, "z1:0 b:2 c:3 a:5 z2:0 d:4 @c"},  // only the first entry of a
+        {{"a", "a"}, false, "z1:0 b:2 c:3 z2:0 d:4 @c"},
+        {{"c"}, false, "a:1 z1:0 b:2 a:5 z2:0 d:4 @none"},
+        {{"d", "stranger", "nobody"}, false, "a:1 z1:0 b:2 c:3 a:5 z2:0 @c"},
+        {{"z2", "a", "z1", "a", "c"}, false, "b:2 d:4 @none"},
+        {{"b"}, true, "a:1 c:3 a:5 z2:0 d:4 @c"},  // a destroyed target goes too
+        {{}, false, "a:1 z1:0 b:2 c:3 a:5 z2:0 d:4 @c"},
+    };
+    auto snapshot = [this] {
+        std::string out;
+        for (int i = 0; i < fm->countTargets(); ++i) {
+            FocusTarget* t = fm->getTargetAt(i);
+            out += owned(t->getTarget()) + ":" + std::to_string(t->getOrder()) + " ";
+        }
+        return out + "@" + current();
+    };
+    show();
+    for (const Case& c : cases) {
+        std::string results[2];
+        for (int batch = 0; batch < 2; ++batch) {
+            fresh();
+            button("a", {10, 10, 40, 20}, 1);
+            button("z1", {10, 40, 40, 20}, 0);
+            button("b", {60, 10, 40, 20}, 2);
+            button("c", {110, 10, 40, 20}, 3);
+            fm->addTarget(named["a"], 5);
+            button("z2", {60, 40, 40, 20}, 0);
+            button("d", {160, 10, 40, 20}, 4);
+            named["stranger"] = frame->add(std::make_unique<TextButton>("stranger"));
+            named["nobody"] = nullptr;
+            fm->setFocus(named["c"]);
+            if (c.destroyZ1First) frame->remove(named["z1"]);
+            std::vector<platform::Component*> comps;
+            for (const std::string& name : c.removed) comps.push_back(named[name]);
+            if (batch == 1) {
+                fm->removeTargets(comps);
+            } else {
+                for (platform::Component* comp : comps) fm->removeTarget(comp);
+            }
+            results[batch] = snapshot();
+        }
+        EXPECT_EQ(results[0], c.after);
+        EXPECT_EQ(results[1], c.after);
+    }
+}
+
+TEST_F(FocusGui, TargetsRemovedAtOnceAreNoLongerHeard) {
+    InputField* field = place("field", std::make_unique<InputField>(4), {10, 50, 60, 24}, 1);
+    TextButton* b = button("b", {60, 10, 40, 20}, 2);
+    button("c", {110, 10, 40, 20}, 3);
+    TextButton* ok = button("ok", {160, 10, 40, 20}, 4);
+    fm->takesReturn(ok, true);
+    show();
+    focus(field);
+    ASSERT_TRUE(ok->isDefReturn());
+    fm->removeTargets({b, ok});
+    EXPECT_FALSE(ok->isDefReturn()) << "a removed default button loses its default look";
+    focus(b);
+    EXPECT_EQ(owner(), "b") << "its focus is not taken back";
+    key(Event::TAB);
+    EXPECT_EQ(owner(), "b") << "nor are its keys heard";
+    EXPECT_EQ(current(), "field");
+}
+
+// A drill word can have thousands of glyphs, each an order-0 target among
+// the buttons; dropping them all leaves the buttons' order as it was.
+TEST_F(FocusGui, DroppingThousandsOfTargetsKeepsTheTabOrder) {
+    TextButton* one = button("one", {10, 10, 40, 20}, 1);
+    std::vector<std::unique_ptr<platform::Canvas>> glyphs;
+    std::vector<platform::Component*> dropped;
+    auto addGlyphs = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            glyphs.push_back(std::make_unique<platform::Canvas>());
+            fm->addTarget(glyphs.back().get(), 0);
+            dropped.push_back(glyphs.back().get());
+        }
+    };
+    addGlyphs(20000);
+    button("two", {60, 10, 40, 20}, 2);
+    addGlyphs(20000);
+    button("three", {110, 10, 40, 20}, 3);
+    show();
+    focus(one);
+    key(Event::TAB);
+    ASSERT_EQ(fm->getCurrentFocus(), 20001);
+
+    fm->removeTargets(dropped);
+    EXPECT_EQ(fm->countTargets(), 3);
+    EXPECT_EQ(fm->getCurrentFocus(), 1);
+    std::vector<std::string> seen;
+    for (int i = 0; i < 3; ++i) {
+        key(Event::TAB);
+        seen.push_back(owner());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"three", "one", "two"}));
+}
+
 // --- live targets ---------------------------------------------------------------------------
 
 TEST_F(FocusGui, ButtonsOfAHiddenScreenNeverTakeTheFocus) {

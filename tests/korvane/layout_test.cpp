@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
@@ -325,6 +326,71 @@ TEST_F(PortionLayoutTest, ChildAddedTwiceIsPlacedByTheLaterEntryAndRemovedOnceAt
     panel.remove(child);
     ASSERT_EQ(layout->entries().size(), 1u);
     EXPECT_EQ(layout->entries()[0].getComponent(), other);
+}
+
+TEST_F(PortionLayoutTest, RemovalInAnyOrderKeepsTheOtherEntriesInOrder) {
+    const std::string orders[] = {"fedcba", "abcdef", "cafbed"};
+    for (const std::string& order : orders) {
+        SCOPED_TRACE(order);
+        PortionLayout mgr;
+        std::map<char, std::unique_ptr<Sized>> children;
+        std::string listed = "abcdef";
+        for (char name : listed) {
+            children[name] = std::make_unique<Sized>(Dimension{1, 1});
+            mgr.addLayoutComponent(std::string(1, name == 'a' ? '0' : '1'), children[name].get());
+        }
+        auto names = [&] {
+            std::string out;
+            for (const CompPos& p : mgr.entries()) {
+                for (const auto& [name, child] : children) {
+                    if (p.getComponent() == child.get()) out += name;
+                }
+            }
+            return out;
+        };
+        for (char name : order) {
+            mgr.removeLayoutComponent(children[name].get());
+            listed.erase(listed.find(name), 1);
+            EXPECT_EQ(names(), listed);
+        }
+    }
+}
+
+// A container of thousands of children that share a fault, as a drill word
+// with thousands of glyphs can be, says so once per pass, not once each.
+TEST_F(PortionLayoutTest, ChildrenSharingAFaultAreReportedOncePerPass) {
+    panel.reshape(0, 0, 200, 100);
+    for (int i = 0; i < 1000; ++i) {
+        panel.add("50% 10% 50% 90%", std::make_unique<Sized>(Dimension{30, 20}));
+        panel.add("100% 0 x", std::make_unique<Sized>(Dimension{30, 20}));
+        panel.add("-150% 0 50%", std::make_unique<Sized>(Dimension{30, 20}));
+        panel.add("0 0 10 10", std::make_unique<Sized>(Dimension{30, 20}));
+    }
+    const std::string hints = line("PortionLayout: %(+)/%(+): Bad placement parameters.") +
+                              line("PortionLayout: %(+)/F: Bad placement parameters.") +
+                              line("PortionLayout: Unhandled case.");
+    // Every pass may report again: a later one may find other children.
+    for (int pass = 0; pass < 2; ++pass) {
+        CerrCapture err;
+        layout->preferredLayoutSize(&panel);
+        EXPECT_EQ(err.text(), hints);
+    }
+    {
+        CerrCapture err;
+        layout->minimumLayoutSize(&panel);
+        EXPECT_EQ(err.text(), hints);
+    }
+    {
+        CerrCapture err;
+        panel.layout();
+        EXPECT_EQ(err.text(), line("PortionLayout: Unhandled case."));
+    }
+    // A placement asked on its own still reports each axis.
+    Sized child({30, 20});
+    CerrCapture err;
+    CompPos("50% 50% 50% 50%", &child).getPreferred({});
+    EXPECT_EQ(err.text(), line("PortionLayout: %(+)/%(+): Bad placement parameters.") +
+                              line("PortionLayout: %(+)/%(+): Bad placement parameters."));
 }
 
 TEST_F(PortionLayoutTest, SizeHintsTakeTheLargestNeedPerAxis) {

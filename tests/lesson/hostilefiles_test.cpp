@@ -1,6 +1,7 @@
 // Both readers of lesson files meet files no teacher would write on purpose:
 // they must come back with what they could read, never crash or hang.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <random>
@@ -9,6 +10,7 @@
 
 #include "lesson/introtext.h"
 #include "lesson/vocabwords.h"
+#include "platform/files.h"
 #include "tests/lesson/lessonfiles.h"
 
 namespace {
@@ -57,17 +59,17 @@ TEST_F(HostileFiles, NamesThatCannotBeReadGiveEmptyStores) {
     lessontest::fs::create_directory(dir_ / "adir");
     write("gone.txt", "W:here a moment\nL:here a moment\n");
     lessontest::fs::remove(dir_ / "gone.txt");
-    // Beside the working directory, named after it so parallel runs do not meet.
-    const std::string outside = "../" + dir_.filename().string() + "-outside.txt";
-    write(outside, "W:outside\nL:outside\n");
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    lessontest::fs::create_symlink("/dev/zero", dir_ / "zero");
     const std::string names[] = {
         "missing.txt",                  // never there
         "gone.txt",                     // vanished before reading
         "adir",                         // a folder by the name (root may read anything else)
         "",                             // no name
-        outside,                        // leaves the working directory
-        (dir_ / "adir").string(),       // absolute
+        (dir_ / "adir").string(),       // absolute, and a folder
         std::string("x\0y", 3),         // a NUL in the name
+        "pipe",                         // would wait for a writer for ever
+        "zero",                         // would never end
     };
     for (const std::string& name : names) {
         EXPECT_EQ(VocabWords(name, 5).getNumStored(), 0) << "'" << name << "'";
@@ -76,6 +78,16 @@ TEST_F(HostileFiles, NamesThatCannotBeReadGiveEmptyStores) {
         EXPECT_EQ(intro.getFirstScreen(kArea, kLetter), "");
         EXPECT_FALSE(intro.hasMoreText());
         EXPECT_FALSE(intro.hasPreviousText());
+    }
+}
+
+TEST_F(HostileFiles, NamesAreUsedAsWrittenEvenOutsideTheFolder) {
+    // Beside the working directory, named after it so parallel runs do not meet.
+    const std::string outside = "../" + dir_.filename().string() + "-outside.txt";
+    write(outside, "W:outside\nL:outside\n");
+    for (const std::string& name : {outside, (dir_ / outside).lexically_normal().string()}) {
+        EXPECT_EQ(VocabWords(name, 5).getNumStored(), 1) << name;
+        EXPECT_EQ(IntroText(name).lines().size(), 1u) << name;
     }
     lessontest::fs::remove(dir_ / outside);
 }
@@ -130,8 +142,9 @@ TEST_F(HostileFiles, BinaryFile) {
     pageThrough(intro);
 }
 
-TEST_F(HostileFiles, FiftyMegabytesOnOneLine) {
+TEST_F(HostileFiles, FiftyMegabytesOnOneLineAreReadUpToTheCap) {
     const std::size_t size = 50u << 20;
+    const std::size_t kept = platform::kMaxTextFileBytes;
     std::string text(size, 'x');
     text[0] = 'W';
     text[1] = ':';
@@ -141,12 +154,12 @@ TEST_F(HostileFiles, FiftyMegabytesOnOneLine) {
 
     VocabWords store("drill.txt", 0);
     ASSERT_EQ(store.getNumStored(), 1);
-    EXPECT_EQ(store.getDefinition(1)->size(), size - 2);
+    EXPECT_EQ(store.getDefinition(1)->size(), kept - 2);
     EXPECT_EQ(store.getChoices(1, 4).size(), 4u);
 
     IntroText intro("intro.txt");
     std::string screen = intro.getFirstScreen(kArea, kLetter);
-    EXPECT_EQ(screen.size(), size - 2) << "a line longer than the capacity fills a screen by itself";
+    EXPECT_EQ(screen.size(), kept - 2) << "a line longer than the capacity fills a screen by itself";
     EXPECT_FALSE(intro.hasMoreText());
 }
 

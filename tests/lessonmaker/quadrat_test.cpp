@@ -113,6 +113,33 @@ TEST(QuadratParse, ReportsTheSpellingAndWhereItWentWrong) {
     }
 }
 
+// A table is outside input: nesting is refused past the limit, before the
+// parser's recursion could exhaust the stack.
+TEST(QuadratParse, RefusesParenthesesNestedTooDeep) {
+    auto nested = [](int depth, const std::string& inner) {
+        return std::string(std::size_t(depth), '(') + inner + std::string(std::size_t(depth), ')');
+    };
+    const int limit = lessonmaker::kMaxNesting;
+    lessonmaker::ParsedSpelling deepest = lessonmaker::parseSpelling("G17-" + nested(limit, "N35:X1"));
+    ASSERT_TRUE(deepest.ok()) << deepest.error;
+    EXPECT_EQ(shape(deepest.boxes), "G17 | col(N35,X1)");
+
+    for (int depth : {limit + 1, 30000}) {
+        const std::string spelling = "G17-" + nested(depth, "N35:X1");
+        lessonmaker::ParsedSpelling parsed = lessonmaker::parseSpelling(spelling);
+        EXPECT_FALSE(parsed.ok()) << depth;
+        EXPECT_TRUE(parsed.boxes.empty()) << depth;
+        // The first parenthesis one level too deep, after "G17-" and `limit` others.
+        EXPECT_EQ(parsed.error, "\"" + spelling + "\" at character " + std::to_string(4 + limit + 1) +
+                                    ": parentheses nested more than " + std::to_string(limit) + " deep");
+    }
+    // Unbalanced as well as too deep: the depth is what is reported.
+    lessonmaker::ParsedSpelling open = lessonmaker::parseSpelling(std::string(100000, '('));
+    EXPECT_EQ(open.error.substr(open.error.find(" at ")), " at character " + std::to_string(limit + 1) +
+                                                          ": parentheses nested more than " + std::to_string(limit) +
+                                                          " deep");
+}
+
 // Picture sizes of a few signs drawn at an em of 96, in the proportions of the real signs.
 constexpr int kEm = 96;
 const std::map<std::string, SignSize> kSizes = {

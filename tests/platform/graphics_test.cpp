@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -190,6 +193,90 @@ TEST(GraphicsText, RealFontInkStaysInsideItsMetrics) {
     // 'g', 'y' and 'p' reach below the baseline; 'H' reaches well above it.
     EXPECT_GT(maxY, base);
     EXPECT_LT(minY, base - fm.getAscent() / 2);
+}
+
+// The width of a text is outside input: a long hint or answer carries the
+// pen past the largest int. It must neither wrap round nor overflow.
+TEST(GraphicsText, TextWiderThanIntIsMeasuredAndDrawnWithoutWrapping) {
+    Canvas32 cv(40, 20);
+    cv.g.setFont(Font(kFixedTestFamily, Font::PLAIN, 12));
+    const FontMetrics fm = cv.g.getFontMetrics();
+    const std::size_t fits = INT_MAX / 10;  // characters whose width still fits in int
+    const std::string text(fits + 1, 'W');
+    EXPECT_EQ(fm.stringWidth(std::string_view(text).substr(0, fits)), int(fits) * 10);
+    EXPECT_EQ(fm.stringWidth(text), INT_MAX);
+
+    cv.g.drawString(text, 0, 15);
+    // The first four characters fill the canvas, columns 1..8, 11..18, ...
+    auto inked = cv.inked();
+    EXPECT_EQ(inked.size(), 4u * 8u * 10u);
+    for (int column : {1, 8, 11, 18, 31, 38}) EXPECT_TRUE(inked.count({column, 5})) << column;
+    for (int column : {0, 9, 10, 39}) EXPECT_FALSE(inked.count({column, 5})) << column;
+}
+
+TEST(GraphicsText, PenPositionsBeyondIntAreExact) {
+    struct Case {
+        int originX;
+        int x;
+        const char* text;
+        int firstColumn;  // of the ink; -1 for none
+    };
+    const Case cases[] = {
+        {0, INT_MAX - 15, "abcd", -1},
+        {INT_MAX - 5, 0, "ab", -1},
+        {-100, INT_MIN + 3, "abc", -1},
+        // Far out and back: 64-bit sums put the text where it belongs.
+        {-2'000'000'000, 2'000'000'002, "a", 3},
+        {2'000'000'000, -2'000'000'000, "ab", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.originX) + " + " + std::to_string(c.x));
+        Canvas32 cv(40, 20);
+        cv.g.setFont(Font(kFixedTestFamily, Font::PLAIN, 12));
+        cv.g.translate(c.originX, 0);
+        cv.g.drawString(c.text, c.x, 15);
+        auto inked = cv.inked();
+        if (c.firstColumn < 0) {
+            EXPECT_TRUE(inked.empty());
+        } else {
+            ASSERT_FALSE(inked.empty());
+            EXPECT_EQ(inked.begin()->first, c.firstColumn);
+        }
+    }
+}
+
+TEST(GraphicsShapes, SidesReachingPastIntAreCutAtTheClip) {
+    Canvas32 cv(20, 20);
+    // The right and bottom edges lie beyond INT_MAX; the other two show.
+    cv.g.drawRect(2, 2, INT_MAX, INT_MAX);
+    std::set<std::pair<int, int>> expected;
+    for (int i = 2; i < 20; ++i) {
+        expected.insert({i, 2});
+        expected.insert({2, i});
+    }
+    EXPECT_EQ(cv.inked(), expected);
+
+    Canvas32 filled(20, 20);
+    filled.g.translate(10, 0);
+    filled.g.fillRect(-5, 0, INT_MAX, 3);
+    EXPECT_EQ(filled.inked().size(), 15u * 3u);
+    EXPECT_TRUE(filled.inked().count({5, 0}) && filled.inked().count({19, 2}));
+}
+
+TEST(Geometry, SumsBeyondIntSaturateAndComparisonsStayExact) {
+    constexpr int kMax = INT_MAX, kMin = INT_MIN;
+    const Rectangle far{kMax - 5, 0, 100, 10};
+    EXPECT_EQ(far.right(), kMax);
+    EXPECT_TRUE(far.contains(kMax, 5));
+    EXPECT_FALSE(far.contains(kMax - 6, 5));
+    EXPECT_TRUE(far.intersected(Rectangle{0, 0, 100, 100}).isEmpty());
+    EXPECT_EQ(far.intersected(Rectangle{kMax - 10, 0, 20, 10}), (Rectangle{kMax - 5, 0, 15, 10}));
+    EXPECT_EQ((Rectangle{kMin, 0, 10, 10}.united(Rectangle{kMax - 10, 0, 10, 10})), (Rectangle{kMin, 0, kMax, 10}));
+    EXPECT_EQ((Point{kMax - 1, kMin + 1}.translated(5, -5)), (Point{kMax, kMin}));
+    EXPECT_EQ((Rectangle{kMin + 1, 0, 4, 4}.translated(-5, 0).x), kMin);
+    // Within range nothing changes.
+    EXPECT_EQ((Rectangle{10, 20, 30, 40}.translated(-10, 5)), (Rectangle{0, 25, 30, 40}));
+    EXPECT_EQ((Rectangle{0, 0, 10, 10}.intersected(Rectangle{5, 5, 10, 10})), (Rectangle{5, 5, 5, 5}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <tuple>
 
@@ -130,8 +131,14 @@ private:
     }
 
     QuadratNode group() {
-        std::size_t open = pos_++;
+        std::size_t open = pos_;
+        if (depth_ == kMaxNesting) {
+            throw NotationFault{open, "parentheses nested more than " + std::to_string(kMaxNesting) + " deep"};
+        }
+        ++pos_;
+        ++depth_;
         QuadratNode inner = column();
+        --depth_;
         if (peek() == ')') {
             ++pos_;
             return inner;
@@ -159,6 +166,7 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    int depth_ = 0;  // parentheses open around pos_
 };
 
 }  // namespace

@@ -30,9 +30,18 @@ struct ParsedSpelling {
     bool ok() const { return error.empty(); }
 };
 
+// How deep parentheses may nest. Each level that holds two or more signs at
+// least halves their room on one side, and every sign needs a whole percent
+// of the box on each side, so no box nested more than about fourteen levels
+// can be laid out; the rest is headroom for redundant parentheses. The
+// parser recurses once per level, so a table cannot exhaust its stack.
+inline constexpr int kMaxNesting = 32;
+
 // word := box ('-' box)*; box := column; column := row (':' row)*;
 // row := item ('*' item)*; item := CODE | '(' column ')'.
-// An error names the spelling and the character (counted from 1) where it went wrong.
+// An error names the spelling and the character (counted from 1) where it
+// went wrong; parentheses nested deeper than kMaxNesting are an error at the
+// first one too many.
 ParsedSpelling parseSpelling(std::string_view spelling);
 
 // The box's sign codes in reading order, the order its places are given in.
