@@ -9,24 +9,11 @@
 source "$(dirname "$0")/lib.sh"
 host=$(realpath "$1")
 pack=$(realpath "$2")
-server_py="$E2E_DIR/lesson_server.py"
 
 e2e_start_x
 
-# Starts the lesson server with extra options; sets port and server_log.
-start_server() {
-    server_log="$E2E_TMP/server$RANDOM.log"
-    : >"$server_log"
-    python3 "$server_py" "$pack" --log "$server_log" "$@" >"$E2E_TMP/port" 2>"$E2E_TMP/server_err" &
-    server=$!
-    port=
-    for _ in $(seq 1 50); do
-        port=$(awk '/^port /{print $2}' "$E2E_TMP/port" 2>/dev/null || true)
-        [ -n "$port" ] && break
-        sleep 0.1
-    done
-    [ -n "$port" ] || e2e_fail "the lesson server did not start: $(cat "$E2E_TMP/server_err")"
-}
+# Starts the lesson server on the pack with extra options.
+start_server() { e2e_start_lesson_server "$pack" "$@"; }
 
 stop_server() {
     kill "$server" 2>/dev/null || true

@@ -117,21 +117,11 @@ wait "$app" || status=$?
 check_peak "stand-alone" "$peak"
 
 # --- hosted, from a loopback web server -------------------------------------------
-python3 "$E2E_DIR/lesson_server.py" "$folder" >"$E2E_TMP/port" 2>"$E2E_TMP/server_err" &
-server=$!
-E2E_PIDS+=("$server")
-port=
-for _ in $(seq 1 50); do
-    port=$(awk '/^port /{print $2}' "$E2E_TMP/port" 2>/dev/null || true)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-[ -n "$port" ] || e2e_fail "the lesson server did not start: $(cat "$E2E_TMP/server_err")"
+e2e_start_lesson_server "$folder"
 
 # The server blocks on the FIFOs for ever; a short fetch time keeps the run short.
 PELORIN_ANNOUNCE_READY=1 "$host" --fetch-timeout 3 "http://127.0.0.1:$port/" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
 app=$!
-E2E_PIDS+=("$app")
 for _ in $(seq 1 100); do
     grep -qxF "pelorin-host: status Start Pelorin" "$E2E_TMP/out" && break
     sleep 0.1

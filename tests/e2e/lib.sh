@@ -178,3 +178,22 @@ e2e_start_tutor() {
     win=$(e2e_wait_window "^Pelorin$")
     read -r ox oy <<<"$(e2e_window_origin "$win")"
 }
+
+# Starts lesson_server.py on a folder, with its extra options (--missing PATH,
+# --stall PATH); sets server (its process), port and server_log (one line per
+# request).
+e2e_start_lesson_server() {
+    local folder=$1
+    shift
+    server_log="$E2E_TMP/server$RANDOM.log"
+    : >"$server_log"
+    python3 "$E2E_DIR/lesson_server.py" "$folder" --log "$server_log" "$@" >"$E2E_TMP/port" 2>"$E2E_TMP/server_err" &
+    server=$!
+    port=
+    for _ in $(seq 1 50); do
+        port=$(awk '/^port /{print $2}' "$E2E_TMP/port" 2>/dev/null || true)
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    [ -n "$port" ] || e2e_fail "the lesson server did not start: $(cat "$E2E_TMP/server_err")"
+}
