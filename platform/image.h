@@ -140,6 +140,10 @@ private:
 struct DecodedPicture {
     std::unique_ptr<Surface> pixels;
     LoadProblem problem = LoadProblem::None;
+    // For PictureTooLarge: the size that was refused (0 x 0 otherwise), so a
+    // tool can tell a teacher how large the picture claims to be.
+    int refusedWidth = 0;
+    int refusedHeight = 0;
 };
 
 // Decodes a GIF or JPEG picture, chosen by its first bytes and never by a

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -11,6 +13,13 @@ namespace picture {
 bool withinCaps(std::int64_t width, std::int64_t height) {
     return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
            width * height <= kMaxPicturePixels;
+}
+
+DecodedPicture tooLarge(std::int64_t width, std::int64_t height) {
+    DecodedPicture refused{nullptr, LoadProblem::PictureTooLarge};
+    refused.refusedWidth = int(std::min<std::int64_t>(width, INT32_MAX));
+    refused.refusedHeight = int(std::min<std::int64_t>(height, INT32_MAX));
+    return refused;
 }
 
 }  // namespace picture

@@ -16,6 +16,9 @@ namespace platform::picture {
 // positive, neither above kMaxPictureSide, the area at most kMaxPicturePixels.
 bool withinCaps(std::int64_t width, std::int64_t height);
 
+// The failure for a declared size that withinCaps refused.
+DecodedPicture tooLarge(std::int64_t width, std::int64_t height);
+
 // Decoders, called by decodePicture once the signature has chosen them. They
 // check the declared size with withinCaps before allocating pixels, and may
 // throw std::bad_alloc, which decodePicture turns into OutOfMemory.

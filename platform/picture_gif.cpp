@@ -47,7 +47,7 @@ DecodedPicture failure(int gifError) {
 DecodedPicture decodeFrame(GifFileType& gif, int transparentIndex) {
     const GifImageDesc& frame = gif.Image;
     if (frame.Width <= 0 || frame.Height <= 0) return {nullptr, LoadProblem::Damaged};
-    if (!withinCaps(frame.Width, frame.Height)) return {nullptr, LoadProblem::PictureTooLarge};
+    if (!withinCaps(frame.Width, frame.Height)) return tooLarge(frame.Width, frame.Height);
     const ColorMapObject* map = frame.ColorMap != nullptr ? frame.ColorMap : gif.SColorMap;
     if (map == nullptr || map->Colors == nullptr) return {nullptr, LoadProblem::Damaged};
 
@@ -106,7 +106,7 @@ DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size) {
     GifFile gif(DGifOpen(&reader, readFromMemory, &error));
     if (!gif) return failure(error);
     if (gif->SWidth <= 0 || gif->SHeight <= 0) return {nullptr, LoadProblem::Damaged};
-    if (!withinCaps(gif->SWidth, gif->SHeight)) return {nullptr, LoadProblem::PictureTooLarge};
+    if (!withinCaps(gif->SWidth, gif->SHeight)) return tooLarge(gif->SWidth, gif->SHeight);
 
     // Extensions before the first frame; of them only the Graphics Control
     // Extension matters, for its transparent colour.

@@ -145,7 +145,10 @@ bool runLibjpeg(JpegJob& job, const std::uint8_t* data, std::size_t size) {
 
 DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size) {
     JpegJob job;
-    if (!runLibjpeg(job, data, size)) return {nullptr, job.problem};
+    if (!runLibjpeg(job, data, size)) {
+        if (job.problem == LoadProblem::PictureTooLarge) return tooLarge(job.cinfo.image_width, job.cinfo.image_height);
+        return {nullptr, job.problem};
+    }
     job.pixels->setHasAlpha(false);
     return {std::move(job.pixels), LoadProblem::None};
 }

@@ -1,13 +1,10 @@
 #include "tools/check_review.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -233,59 +230,15 @@ std::optional<std::string> hostedProblem(const std::string& name) {
            "server: " + why + ".";
 }
 
-// The width and height a GIF or JPEG file declares, read from its first
-// bytes without decoding it; nullopt when they cannot be had cheaply.
-std::optional<platform::Dimension> declaredSize(const std::string& name) {
-    platform::LoadProblem problem = platform::LoadProblem::None;
-    std::uint64_t fileSize = 0;
-    int fd = platform::openRegularFile(name, problem, fileSize);
-    if (fd < 0) return std::nullopt;
-    std::vector<unsigned char> b(64 * 1024);
-    std::size_t got = 0;
-    while (got < b.size()) {
-        ssize_t n = ::read(fd, b.data() + got, b.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += std::size_t(n);
-    }
-    ::close(fd);
-    b.resize(got);
-    auto be16 = [&](std::size_t at) { return int(b[at]) << 8 | int(b[at + 1]); };
-    if (got >= 10 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0)) {
-        return platform::Dimension{int(b[6]) | int(b[7]) << 8, int(b[8]) | int(b[9]) << 8};
-    }
-    if (got < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
-    // The JPEG's segments up to its frame header, which holds the size.
-    std::size_t at = 2;
-    while (at + 4 <= got) {
-        if (b[at] != 0xFF) return std::nullopt;
-        const unsigned char marker = b[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xDA || marker == 0xD9) return std::nullopt;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            if (at + 9 > got) return std::nullopt;
-            return platform::Dimension{be16(at + 7), be16(at + 5)};
-        }
-        at += 2 + std::size_t(be16(at + 2));
-    }
-    return std::nullopt;
-}
-
 std::string pictureTooLarge(const std::string& name) {
-    if (std::optional<platform::Dimension> size = declaredSize(name)) {
-        const std::int64_t pixels = std::int64_t(size->width) * size->height;
-        if (size->width > platform::kMaxPictureSide || size->height > platform::kMaxPictureSide ||
-            pixels > platform::kMaxPicturePixels) {
-            return "the picture is " + std::to_string(size->width) + " x " + std::to_string(size->height) +
-                   " pixels, larger than the tutor shows: " + pictureCaps();
+    // The decoder names the size it refused; it reads only the headers before
+    // refusing, so asking it again costs no pixel memory.
+    std::vector<std::uint8_t> bytes;
+    if (platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes) == platform::LoadProblem::None) {
+        platform::DecodedPicture refused = platform::decodePicture(bytes.data(), bytes.size());
+        if (refused.problem == platform::LoadProblem::PictureTooLarge && refused.refusedWidth > 0) {
+            return "the picture is " + std::to_string(refused.refusedWidth) + " x " +
+                   std::to_string(refused.refusedHeight) + " pixels, larger than the tutor shows: " + pictureCaps();
         }
     }
     return "the picture is larger than the tutor shows: " + pictureCaps();
