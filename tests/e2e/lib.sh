@@ -66,9 +66,10 @@ e2e_start_x() {
 }
 
 # Waits until a window with the title is mapped; prints its id.
+# Up to 30 s: a loaded CI machine has been seen to need more than 10.
 e2e_wait_window() {
     local title=$1 id
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         id=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1 || true)
         if [ -n "$id" ]; then
             echo "$id"
