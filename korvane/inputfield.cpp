@@ -317,22 +317,13 @@ void InputField::drawFrame(Graphics& g) {
 }
 
 void InputField::paint(Graphics& g) {
-    if (!isShowing()) return;
-    const Dimension d = size();
-    if (!buffImage || d.width != buffWidth || d.height != buffHeight) {
-        buffWidth = d.width;
-        buffHeight = d.height;
-        buffImage = createImage(d.width, d.height);
-        theBuffer = buffImage ? buffImage->getGraphics() : nullptr;
-    }
-    if (!theBuffer) return;
     // The buffer is painted only where the screen is, so that a repaint of
     // just the caret reaches paintComp as a blink.
-    std::unique_ptr<Graphics> bg = theBuffer->create();
     const Rectangle clip = g.getClipRect();
-    bg->clipRect(clip.x, clip.y, clip.width, clip.height);
-    paintComp(*bg);
-    g.drawImage(buffImage, 0, 0, this);
+    buffer.paint(*this, g, [this, clip](Graphics& b) {
+        b.clipRect(clip.x, clip.y, clip.width, clip.height);
+        paintComp(b);
+    });
 }
 
 void InputField::paintComp(Graphics& g) {

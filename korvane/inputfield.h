@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "korvane/events.h"
+#include "korvane/paintbuffer.h"
 #include "platform/color.h"
 #include "platform/component.h"
 #include "platform/event.h"
@@ -185,10 +186,7 @@ private:
     std::int64_t focusTime = 0;
     std::int64_t downTime = 0;
     std::int64_t clickTime = 0;
-    std::shared_ptr<platform::Image> buffImage;
-    std::unique_ptr<platform::Graphics> theBuffer;
-    int buffWidth = -1;
-    int buffHeight = -1;
+    PaintBuffer buffer;
 };
 
 }  // namespace korvane

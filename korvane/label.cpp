@@ -305,7 +305,7 @@ Dimension BackLabel::getPreferredSize() {
 }
 
 void BackLabel::paint(Graphics& g) {
-    detail::paintBuffered(*this, buffImage, theBuffer, buffWidth, buffHeight, g, [this](Graphics& b) { paintComp(b); });
+    buffer.paint(*this, g, [this](Graphics& b) { paintComp(b); });
 }
 
 bool BackLabel::handleEvent(Event& e) { return detail::rebroadcastFocus(focusSnoops, e); }

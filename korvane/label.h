@@ -146,10 +146,7 @@ private:
     bool showFocus = false;
     Component* focusComp = nullptr;  // not owned
     std::weak_ptr<platform::ImageObserver::Link> focusLink;
-    std::shared_ptr<platform::Image> buffImage;
-    std::unique_ptr<Graphics> theBuffer;
-    int buffWidth = -1;
-    int buffHeight = -1;
+    PaintBuffer buffer;
 };
 
 }  // namespace korvane

@@ -25,34 +25,6 @@ Point offsetWithin(Component* comp, Container* top) {
 
 namespace detail {
 
-namespace {
-Graphics* bufferFor(Component& comp, std::shared_ptr<Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
-                    int& buffWidth, int& buffHeight) {
-    Dimension d = comp.size();
-    if (!buffImage || d.width != buffWidth || d.height != buffHeight) {
-        buffWidth = d.width;
-        buffHeight = d.height;
-        theBuffer.reset();
-        buffImage = comp.createImage(d.width, d.height);  // null unless both sides are positive
-        if (buffImage) theBuffer = buffImage->getGraphics();
-        if (!theBuffer) buffImage.reset();
-    }
-    return theBuffer.get();
-}
-}  // namespace
-
-void paintBuffered(Component& comp, std::shared_ptr<Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
-                   int& buffWidth, int& buffHeight, Graphics& g, const std::function<void(Graphics&)>& paintComp) {
-    if (!comp.isShowing()) return;
-    Graphics* buffer = bufferFor(comp, buffImage, theBuffer, buffWidth, buffHeight);
-    if (buffer == nullptr) return;
-    {
-        Graphics::StateSaver saved(*buffer);
-        paintComp(*buffer);
-    }
-    g.drawImage(buffImage, 0, 0, &comp);
-}
-
 bool rebroadcastFocus(SnoopList<xFocusListener>& snoops, Event& e) {
     if (e.id == Event::GOT_FOCUS) {
         snoops.broadcast([&e](xFocusListener* l) { l->focusGained(e); });
@@ -103,7 +75,7 @@ void BackPanel::drawDecorations(Graphics& g) {
 }
 
 void BackPanel::paint(Graphics& g) {
-    detail::paintBuffered(*this, buffImage, theBuffer, buffWidth, buffHeight, g, [this](Graphics& b) { paintComp(b); });
+    buffer.paint(*this, g, [this](Graphics& b) { paintComp(b); });
 }
 
 bool BackPanel::handleEvent(Event& e) { return detail::rebroadcastFocus(focusSnoops, e); }
@@ -187,7 +159,7 @@ void BackImage::paintComp(Graphics& g) {
 }
 
 void BackImage::paint(Graphics& g) {
-    detail::paintBuffered(*this, buffImage, theBuffer, buffWidth, buffHeight, g, [this](Graphics& b) { paintComp(b); });
+    buffer.paint(*this, g, [this](Graphics& b) { paintComp(b); });
 }
 
 bool BackImage::handleEvent(Event& e) { return detail::rebroadcastFocus(focusSnoops, e); }

@@ -11,6 +11,7 @@
 #include "korvane/decoration.h"
 #include "korvane/events.h"
 #include "korvane/loadimage.h"
+#include "korvane/paintbuffer.h"
 #include "platform/component.h"
 #include "platform/graphics.h"
 #include "platform/image.h"
@@ -62,10 +63,7 @@ private:
     platform::Container* topContainer = nullptr;  // not owned
     std::vector<std::shared_ptr<Decoration>> panelDecorations;
     SnoopList<xFocusListener> focusSnoops;
-    std::shared_ptr<platform::Image> buffImage;
-    std::unique_ptr<Graphics> theBuffer;
-    int buffWidth = -1;
-    int buffHeight = -1;
+    PaintBuffer buffer;
 };
 
 // A canvas that shows one picture scaled to its whole area, over a
@@ -101,20 +99,10 @@ private:
     int imageStyle = BackPanel::IMAGE_NONE;
     std::shared_ptr<LoadImage> groundImage;
     platform::Container* topDraw = nullptr;  // not owned
-    std::shared_ptr<platform::Image> buffImage;
-    std::unique_ptr<Graphics> theBuffer;
-    int buffWidth = -1;
-    int buffHeight = -1;
+    PaintBuffer buffer;
 };
 
 namespace detail {
-
-// The buffered painting that BackPanel, BackImage and BackLabel share: while
-// the component shows, paintComp draws into the buffer, which is then copied
-// onto g in one step. The buffer is kept while the component's size stays the
-// same, remade when it changes, and dropped while either side is zero or less.
-void paintBuffered(Component& comp, std::shared_ptr<platform::Image>& buffImage, std::unique_ptr<Graphics>& theBuffer,
-                   int& buffWidth, int& buffHeight, Graphics& g, const std::function<void(Graphics&)>& paintComp);
 
 // Hands a focus event to the listeners; true for focus events (handled even
 // without listeners), false for every other event so that it reaches the parent.

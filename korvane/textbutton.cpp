@@ -316,25 +316,8 @@ void TextButton::drawState(bool paintNow) {
 void TextButton::update(Graphics& g) { paint(g); }
 
 void TextButton::paint(Graphics& g) {
-    if (!isShowing()) return;
-    const int w = getWidth(), h = getHeight();
-    if (!theBuffer || w != buffWidth || h != buffHeight) {
-        buffWidth = w;
-        buffHeight = h;
-        theBuffer.reset();
-        buffImage.reset();
-        if (w > 0 && h > 0) {
-            buffImage = createImage(w, h);
-            if (buffImage) theBuffer = buffImage->getGraphics();
-        }
-    }
-    if (!theBuffer) return;
-    {
-        // Paint listeners may move or clip the context; the next paint starts afresh.
-        Graphics::StateSaver saved(*theBuffer);
-        paintComp(*theBuffer);
-    }
-    g.drawImage(buffImage, 0, 0, this);
+    // Paint listeners may move or clip the context; the buffer restores it.
+    buffer.paint(*this, g, [this](Graphics& b) { paintComp(b); });
 }
 
 void TextButton::paintComp(Graphics& g) {

@@ -12,6 +12,7 @@
 
 #include "korvane/events.h"
 #include "korvane/loadimage.h"
+#include "korvane/paintbuffer.h"
 #include "platform/color.h"
 #include "platform/component.h"
 #include "platform/geometry.h"
@@ -316,10 +317,7 @@ private:
     std::vector<Depend> theDepends;
     SnoopList<AwakeListener> awakeListeners;
     SnoopList<StateListener> stateListeners;
-    std::shared_ptr<platform::Image> buffImage;
-    std::unique_ptr<platform::Graphics> theBuffer;
-    int buffWidth = -1;
-    int buffHeight = -1;
+    PaintBuffer buffer;
 };
 
 }  // namespace korvane

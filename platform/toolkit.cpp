@@ -1,7 +1,9 @@
 #include "platform/toolkit.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <future>
 #include <utility>
 
@@ -322,9 +324,8 @@ void Toolkit::componentGone(Component* c) {
     // Only components on the screen can be referred to below, and those are
     // destroyed on the event thread.
     if (!isEventThread()) return;
-    repaints_.erase(std::remove_if(repaints_.begin(), repaints_.end(),
-                                   [c](const PendingRepaint& p) { return p.comp == c; }),
-                    repaints_.end());
+    repaints_.forget(c);
+    for (RepaintList* pass : paintPasses_) pass->forget(c);
     std::vector<Window*> all;
     {
         std::lock_guard<std::mutex> lock(windowsLock);
@@ -414,15 +415,22 @@ bool Toolkit::settlePointers() {
     return sent;
 }
 
+void Toolkit::RepaintList::forget(const Component* c) {
+    auto it = index.find(c);
+    if (it == index.end()) return;
+    entries[it->second].comp = nullptr;
+    index.erase(it);
+}
+
 void Toolkit::requestRepaint(Component* c, const Rectangle& area) {
     if (!c->isShowing()) return;
-    for (PendingRepaint& p : repaints_) {
-        if (p.comp == c) {
-            p.area = p.area.united(area);
-            return;
-        }
+    auto [it, added] = repaints_.index.try_emplace(c, repaints_.entries.size());
+    if (!added) {
+        PendingRepaint& p = repaints_.entries[it->second];
+        p.area = p.area.united(area);
+        return;
     }
-    repaints_.push_back({c, area});
+    repaints_.entries.push_back({c, area});
     wake();
 }
 
@@ -474,16 +482,21 @@ void Toolkit::validateWindows() {
 }
 
 void Toolkit::paintPending() {
-    if (repaints_.empty()) return;
-    std::vector<PendingRepaint> pending;
-    pending.swap(repaints_);
+    if (repaints_.entries.empty()) return;
+    // Requests made while painting wait for the next pass.
+    RepaintList pass = std::move(repaints_);
+    repaints_ = RepaintList{};
+    paintPasses_.push_back(&pass);
+    struct Done {
+        std::vector<RepaintList*>& passes;
+        ~Done() { passes.pop_back(); }
+    } done{paintPasses_};
     std::vector<std::pair<Window*, Rectangle>> damage;
-    for (const PendingRepaint& p : pending) {
-        // An earlier paint in this pass may have removed or hidden it.
-        Component* c = p.comp;
-        bool stillHere = false;
-        for (const PendingRepaint& q : pending) stillHere = stillHere || q.comp == c;
-        if (!stillHere || !c->isShowing()) continue;
+    for (std::size_t i = 0; i < pass.entries.size(); ++i) {
+        // An earlier paint in this pass may have destroyed or hidden it.
+        Component* c = pass.entries[i].comp;
+        if (c == nullptr || !c->isShowing()) continue;
+        const PendingRepaint p = pass.entries[i];
         Window* w = c->getWindow();
         if (w == nullptr) continue;
         Rectangle r = p.area.translated(c->locationInWindow()).intersected(visibleRect(c));
@@ -534,6 +547,41 @@ bool hiddenByOpaqueChild(Container* cc, const Graphics& g) {
     }
     return false;
 }
+
+// For each child, whether an opaque sibling above it (earlier in the list)
+// covers all of it that lies within clip, so that painting it would change
+// nothing on the screen. A lesson can stack thousands of glyph canvases on one
+// spot. Only the few largest opaque siblings seen so far are compared, which
+// keeps this linear and finds every cover that matters in practice.
+std::vector<bool> coveredChildren(Container* cc, const Rectangle& clip) {
+    const int n = cc->countComponents();
+    std::vector<bool> covered(std::size_t(std::max(n, 0)), false);
+    constexpr int kCovers = 4;
+    std::array<Rectangle, kCovers> covers{};
+    int held = 0;
+    auto area = [](const Rectangle& r) { return std::int64_t(r.width) * r.height; };
+    for (int i = 0; i < n; ++i) {
+        Component* child = cc->getComponent(i);
+        if (child == nullptr || !child->isVisible()) continue;
+        const Rectangle within = child->bounds().intersected(clip);
+        if (within.isEmpty()) continue;
+        for (int k = 0; k < held; ++k) {
+            if (covers[k].intersected(within) == within) {
+                covered[std::size_t(i)] = true;
+                break;
+            }
+        }
+        if (!child->isOpaque()) continue;
+        if (held < kCovers) {
+            covers[held++] = within;
+            continue;
+        }
+        auto smallest = std::min_element(covers.begin(), covers.end(),
+                                         [&](const Rectangle& a, const Rectangle& b) { return area(a) < area(b); });
+        if (area(within) > area(*smallest)) *smallest = within;
+    }
+    return covered;
+}
 }  // namespace
 
 void Toolkit::paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow) {
@@ -548,10 +596,12 @@ void Toolkit::paintTree(Component* c, Graphics& g, const Rectangle& areaInWindow
         }
     }
     if (cc == nullptr) return;
+    const std::vector<bool> covered = coveredChildren(cc, g.getClipRect());
     // The last child is at the bottom, so it is painted first.
     for (int i = cc->countComponents() - 1; i >= 0; --i) {
         Component* child = cc->getComponent(i);
         if (child == nullptr || !child->isVisible()) continue;
+        if (std::size_t(i) < covered.size() && covered[std::size_t(i)]) continue;
         Graphics::StateSaver saved(g);
         g.translate(child->location().x, child->location().y);
         g.clipRect(0, 0, child->getWidth(), child->getHeight());

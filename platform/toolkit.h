@@ -136,11 +136,21 @@ private:
     std::deque<std::function<void()>> tasks_;
     bool quit_ = false;
 
+    // Repaint requests, one per component, in the order first asked for;
+    // the index finds a component's entry. A component destroyed before its
+    // turn leaves its entry with a null comp, also during a paint pass.
     struct PendingRepaint {
         Component* comp;
         Rectangle area;  // in the component's coordinates
     };
-    std::vector<PendingRepaint> repaints_;
+    struct RepaintList {
+        std::vector<PendingRepaint> entries;
+        std::unordered_map<const Component*, std::size_t> index;
+        void forget(const Component* c);
+    };
+    RepaintList repaints_;
+    // The requests that paintPending is serving, innermost pass last.
+    std::vector<RepaintList*> paintPasses_;
     std::vector<Window*> windows_;
     Window* active_ = nullptr;
     std::vector<Window*> modal_;

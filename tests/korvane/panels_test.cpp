@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "korvane/inputfield.h"
 #include "korvane/label.h"
+#include "korvane/paintbuffer.h"
+#include "korvane/textbutton.h"
 #include "tests/platform/headless.h"
 
 namespace korvane {
@@ -248,6 +251,65 @@ TEST_F(Panels, BufferFollowsTheSizeAndZeroSizePaintsNothing) {
     EXPECT_EQ(panel->bufferArea, (Rectangle{0, 0, 60, 50}));
     EXPECT_EQ(tk().screenPixels(frame)->pixel(59, 49), Color(200, 100, 0).argb());
     EXPECT_EQ(tk().screenPixels(frame)->pixel(60, 50), Color::white.argb());
+}
+
+// Sets the buffer budget for one test and puts the old one back.
+struct BudgetForTest {
+    explicit BudgetForTest(std::size_t bytes) { PaintBuffer::setBudget(bytes); }
+    ~BudgetForTest() { PaintBuffer::setBudget(old); }
+    std::size_t old = PaintBuffer::budget();
+};
+
+// A screen with one of each buffered component over a picture background,
+// shown and painted; returns what the screen shows.
+Surface paintedScene(Frame& frame) {
+    frame.reshape(0, 0, 240, 120);
+    auto* screen = frame.add(std::make_unique<BackPanel>());
+    screen->reshape(0, 0, 240, 120);
+    auto back = loaded(telltale(60, 30));
+    screen->setBackImage(back, nullptr, BackPanel::IMAGE_STRETCH);
+    Surface dot(2, 2, 0x00000000u);
+    dot.setPixel(0, 0, Color::red.argb());
+    dot.setHasAlpha(true);
+    auto* canvas = screen->add(std::make_unique<BackImage>(loaded(Image::fromSurface(std::move(dot)))));
+    canvas->reshape(10, 10, 40, 40);
+    canvas->setBackImage(back, screen, BackPanel::IMAGE_STRETCH);
+    auto* label = screen->add(std::make_unique<BackLabel>("Words wrap over the background"));
+    label->reshape(60, 10, 80, 50);
+    label->setBackImage(back, screen, BackPanel::IMAGE_STRETCH);
+    auto* button = screen->add(std::make_unique<TextButton>("Skip"));
+    button->reshape(150, 10, 70, 30);
+    auto* field = screen->add(std::make_unique<InputField>(10));
+    field->setText("ankh");
+    field->reshape(10, 70, 120, 28);
+    frame.show();
+    Toolkit::get().flush();
+    const Surface* shown = Toolkit::get().screenPixels(frame);
+    return shown != nullptr ? *shown : Surface(1, 1);
+}
+
+TEST_F(Panels, PastTheBufferBudgetComponentsPaintTheSameWithoutKeepingABuffer) {
+    const std::size_t before = PaintBuffer::keptBytes();
+    Surface withBuffers(1, 1);
+    {
+        Frame frame;
+        withBuffers = paintedScene(frame);
+        EXPECT_GT(PaintBuffer::keptBytes(), before);
+    }
+    EXPECT_EQ(PaintBuffer::keptBytes(), before) << "a component gives its buffer's bytes back when it goes";
+
+    BudgetForTest none(0);
+    Frame frame;
+    const Surface scratch = paintedScene(frame);
+    EXPECT_EQ(PaintBuffer::keptBytes(), before);
+    ASSERT_EQ(scratch.width(), withBuffers.width());
+    EXPECT_TRUE(matches(scratch, withBuffers, Rectangle{0, 0, 240, 120}));
+
+    // A partial repaint (a caret blink, a repaint of part of the screen)
+    // leaves the rest as it was.
+    frame.getComponent(0)->repaint(100, 50, 30, 30);
+    tk().flush();
+    EXPECT_TRUE(matches(*tk().screenPixels(frame), withBuffers, Rectangle{0, 0, 240, 120}));
 }
 
 TEST_F(Panels, DecorationsAreDrawnOverTheBackgroundInListOrderAndRemovedOneAtATime) {

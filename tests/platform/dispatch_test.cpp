@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/image.h"
 #include "platform/threads.h"
@@ -371,6 +372,81 @@ TEST_F(Painting, FirstChildIsOnTopAndContainersPaintBeneathTheirChildren) {
     EXPECT_EQ(screen->pixel(15, 15), Color::red.argb());
     // Hit testing follows the same order.
     EXPECT_EQ(f.getComponentAt(15, 15), top);
+}
+
+// A probe that says it paints every pixel of its area.
+class OpaqueProbe : public Probe {
+public:
+    using Probe::Probe;
+    bool isOpaque() const override { return true; }
+};
+
+TEST_F(Painting, ChildrenHiddenBehindAnOpaqueSiblingAreNotPainted) {
+    ProbeFrame f;
+    f.reshape(0, 0, 60, 40);
+    f.setBackground(Color::white);
+    // From the top: a see-through probe over the right half and an opaque
+    // cover over the left, then the ones beneath them.
+    auto* seeThrough = f.add(std::make_unique<Probe>("see-through"));
+    auto* cover = f.add(std::make_unique<OpaqueProbe>("cover"));
+    auto* same = f.add(std::make_unique<Probe>("same place as the cover"));
+    auto* inside = f.add(std::make_unique<Probe>("inside the cover"));
+    auto* sticksOut = f.add(std::make_unique<Probe>("sticks out of the cover"));
+    auto* clippedInside = f.add(std::make_unique<Probe>("outside the window but for a covered part"));
+    auto* underSeeThrough = f.add(std::make_unique<Probe>("under the see-through one"));
+    seeThrough->reshape(30, 0, 30, 30);
+    cover->reshape(0, 0, 30, 30);
+    same->reshape(0, 0, 30, 30);
+    inside->reshape(5, 5, 10, 10);
+    sticksOut->reshape(20, 20, 20, 10);
+    clippedInside->reshape(-50, -50, 60, 60);
+    underSeeThrough->reshape(30, 0, 30, 30);
+    sticksOut->fill = Color::blue;
+    f.show();
+    tk().flush();
+
+    for (const Probe* painted : {seeThrough, static_cast<Probe*>(cover), sticksOut, underSeeThrough}) {
+        EXPECT_EQ(painted->updates, 1) << painted->name();
+    }
+    for (const Probe* hidden : {same, inside, clippedInside}) EXPECT_EQ(hidden->updates, 0) << hidden->name();
+    const Surface* screen = tk().screenPixels(f);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->pixel(25, 35), Color::white.argb());
+    EXPECT_EQ(screen->pixel(25, 25), Color::gray.argb()) << "the cover's own face";
+
+    // Once the cover goes, what was beneath it is painted.
+    cover->hide();
+    tk().flush();
+    EXPECT_EQ(same->updates, 1);
+    EXPECT_EQ(inside->updates, 1);
+    EXPECT_EQ(screen->pixel(35, 25), Color::gray.argb());
+}
+
+// Destroys another component the first time it is painted.
+class Destroyer : public Probe {
+public:
+    void update(Graphics& g) override {
+        Probe::update(g);
+        if (Component* v = std::exchange(victim, nullptr)) v->getParent()->remove(v);
+    }
+    Component* victim = nullptr;
+};
+
+TEST_F(Painting, AComponentDestroyedByAnEarlierPaintOfThePassIsSkipped) {
+    ProbeFrame f;
+    f.reshape(0, 0, 40, 40);
+    auto* destroyer = f.add(std::make_unique<Destroyer>());
+    auto* victim = f.add(std::make_unique<Probe>());
+    destroyer->reshape(0, 0, 10, 10);
+    victim->reshape(20, 20, 10, 10);
+    f.show();
+    tk().flush();
+    destroyer->victim = victim;
+    destroyer->repaint();
+    victim->repaint();  // waits in the same pass, behind the destroyer
+    tk().flush();
+    EXPECT_EQ(f.countComponents(), 1);
+    EXPECT_EQ(destroyer->updates, 2);
 }
 
 TEST_F(Painting, GetGraphicsDrawsOnTheScreenAtOnce) {
