@@ -1,36 +1,23 @@
 #include "platform/font.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
-
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <array>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "platform/font_face.h"
+
 namespace platform {
 
 namespace {
-
-// Latin-1 has two blocks of control characters (C0 and DEL with C1); they
-// never draw anything.
-bool isControl(unsigned char c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-// What a system face shows as nothing at all: the control characters and the
-// soft hyphen, which the shaper behind SDL_ttf drops (asking it to render one
-// only produces an error).
-bool isInvisible(unsigned char c) { return isControl(c) || c == 0xAD; }
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -67,240 +54,12 @@ private:
     std::array<GlyphMask, 256> glyphs_;
 };
 
-// One face serves every fixed font and every font that could not be opened;
-// it never changes after construction, so sharing it across threads is safe.
-std::shared_ptr<FontFace> fixedFace() {
-    static const std::shared_ptr<FontFace> face = std::make_shared<FixedFace>();
-    return face;
-}
+// The screens are laid out with this face, in these four files; the lesson
+// pack's colours are contrast-tested with it too.
+constexpr std::array<const char*, 4> kTutorFaceFiles = {
+    "NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSans-Italic.ttf", "NotoSans-BoldItalic.ttf"};
 
-// SDL_ttf keeps library-wide state and is not thread-safe, so every call into
-// it goes through this object's mutex. Faces hold a reference, which keeps the
-// library initialised until the last font is closed, even during static
-// destruction at exit.
-struct TtfLibrary {
-    std::mutex mutex;
-    bool ready = false;
-    // Font files read once and kept: every size of a face reads its glyphs
-    // from memory rather than seeking in the file for each one.
-    std::map<std::string, std::shared_ptr<const std::vector<char>>> files;
-
-    TtfLibrary() { ready = TTF_Init() == 0; }
-    ~TtfLibrary() {
-        if (ready) TTF_Quit();
-    }
-    TtfLibrary(const TtfLibrary&) = delete;
-    TtfLibrary& operator=(const TtfLibrary&) = delete;
-};
-
-std::shared_ptr<TtfLibrary> ttfLibrary() {
-    static const std::shared_ptr<TtfLibrary> lib = std::make_shared<TtfLibrary>();
-    return lib;
-}
-
-// What fontconfig chose for a request.
-struct FontFile {
-    std::string path;
-    long index = 0;
-    bool synthesiseBold = false;
-    bool synthesiseItalic = false;
-};
-
-bool findFontFile(const std::string& family, int style, int pixelSize, FontFile& out) {
-    // "Dialog" is the toolkit's name for the desktop's ordinary sans face.
-    const std::string request = equalsIgnoringCase(family, "Dialog") ? std::string("sans-serif") : family;
-    const bool bold = (style & Font::BOLD) != 0;
-    const bool italic = (style & Font::ITALIC) != 0;
-
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddDouble(pattern, FC_PIXEL_SIZE, double(pixelSize));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return false;
-
-    bool found = false;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file && *file) {
-        out.path = reinterpret_cast<const char*>(file);
-        int index = 0;
-        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-        // When the family has no bold or italic member, draw the plain one
-        // emboldened or slanted rather than silently ignoring the style.
-        int weight = FC_WEIGHT_REGULAR;
-        int slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        out.synthesiseBold = bold && weight < FC_WEIGHT_DEMIBOLD;
-        out.synthesiseItalic = italic && slant == FC_SLANT_ROMAN;
-        found = true;
-    }
-    FcPatternDestroy(match);
-    return found;
-}
-
-// A face backed by a font file through SDL_ttf. Metrics and advances are fixed
-// in the constructor; glyph masks are rendered on first use and kept.
-class TtfFace final : public FontFace {
-public:
-    // Returns null when the library or the file cannot be used.
-    static std::shared_ptr<FontFace> open(const FontFile& file, int pixelSize) {
-        std::shared_ptr<TtfLibrary> lib = ttfLibrary();
-        std::lock_guard<std::mutex> lock(lib->mutex);
-        if (!lib->ready) return nullptr;
-        std::shared_ptr<const std::vector<char>> bytes = readFontFile(*lib, file.path);
-        if (!bytes) return nullptr;
-        SDL_RWops* stream = SDL_RWFromConstMem(bytes->data(), int(bytes->size()));
-        TTF_Font* font = stream ? TTF_OpenFontIndexRW(stream, 1, pixelSize, file.index) : nullptr;
-        if (!font) return nullptr;
-        int ttfStyle = TTF_STYLE_NORMAL;
-        if (file.synthesiseBold) ttfStyle |= TTF_STYLE_BOLD;
-        if (file.synthesiseItalic) ttfStyle |= TTF_STYLE_ITALIC;
-        TTF_SetFontStyle(font, ttfStyle);
-        return std::shared_ptr<FontFace>(new TtfFace(std::move(lib), font, std::move(bytes)));
-    }
-
-    ~TtfFace() override {
-        std::lock_guard<std::mutex> lock(lib_->mutex);
-        TTF_CloseFont(font_);
-    }
-    TtfFace(const TtfFace&) = delete;
-    TtfFace& operator=(const TtfFace&) = delete;
-
-    int ascent() const override { return ascent_; }
-    int descent() const override { return descent_; }
-    int leading() const override { return leading_; }
-    int advance(unsigned char c) const override {
-        // Measured on first use: asking SDL_ttf for all 256 at once costs
-        // more than the rest of opening a window.
-        int adv = advances_[c].load(std::memory_order_acquire);
-        if (adv >= 0) return adv;
-        std::lock_guard<std::mutex> lock(lib_->mutex);
-        return measureAdvance(c);
-    }
-
-    const GlyphMask& glyph(unsigned char c) const override {
-        std::lock_guard<std::mutex> lock(lib_->mutex);
-        std::unique_ptr<GlyphMask>& slot = glyphs_[c];
-        if (!slot) slot = std::make_unique<GlyphMask>(render(c));
-        return *slot;
-    }
-
-private:
-    // Called with the library mutex held.
-    TtfFace(std::shared_ptr<TtfLibrary> lib, TTF_Font* font, std::shared_ptr<const std::vector<char>> bytes)
-        : lib_(std::move(lib)), font_(font), bytes_(std::move(bytes)) {
-        fontAscent_ = TTF_FontAscent(font_);
-        ascent_ = std::max(0, fontAscent_);
-        descent_ = std::abs(TTF_FontDescent(font_));
-        leading_ = std::max(0, TTF_FontLineSkip(font_) - (ascent_ + descent_));
-        for (auto& adv : advances_) adv.store(-1, std::memory_order_relaxed);
-    }
-
-    // Called with the library mutex held.
-    static std::shared_ptr<const std::vector<char>> readFontFile(TtfLibrary& lib, const std::string& path) {
-        auto known = lib.files.find(path);
-        if (known != lib.files.end()) return known->second;
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
-        auto bytes = std::make_shared<std::vector<char>>(std::istreambuf_iterator<char>(in),
-                                                         std::istreambuf_iterator<char>());
-        if (bytes->empty() || bytes->size() > std::size_t(std::numeric_limits<int>::max())) return nullptr;
-        lib.files.emplace(path, bytes);
-        return bytes;
-    }
-
-    // Called with the library mutex held.
-    int measureAdvance(unsigned char c) const {
-        int adv = advances_[c].load(std::memory_order_relaxed);
-        if (adv >= 0) return adv;
-        adv = 0;
-        if (!isInvisible(c) && TTF_GlyphMetrics(font_, Uint16(c), nullptr, nullptr, nullptr, nullptr, &adv) != 0) {
-            adv = 0;
-        }
-        adv = std::max(0, adv);
-        advances_[c].store(adv, std::memory_order_release);
-        return adv;
-    }
-
-    // Called with the library mutex held.
-    GlyphMask render(unsigned char c) const {
-        GlyphMask mask;
-        mask.advance = measureAdvance(c);
-        if (isInvisible(c)) return mask;
-
-        int minx = 0, maxx = 0, miny = 0, maxy = 0, adv = 0;
-        if (TTF_GlyphMetrics(font_, Uint16(c), &minx, &maxx, &miny, &maxy, &adv) != 0) return mask;
-        SDL_Surface* rendered = TTF_RenderGlyph_Blended(font_, Uint16(c), SDL_Color{255, 255, 255, 255});
-        if (!rendered) return mask;  // what SDL_ttf cannot render shows as nothing
-        SDL_Surface* argb = rendered->format->format == SDL_PIXELFORMAT_ARGB8888
-                                ? rendered
-                                : SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (argb) {
-            // SDL_ttf puts the pen at the image's left edge unless the glyph
-            // reaches left of it, and the baseline `ascent` rows down unless
-            // the glyph rises above the ascent; either way the image grows by
-            // the overhang. The baseline tests pin this down.
-            const int penX = std::max(0, -minx);
-            const int baseline = std::max(0, maxy - fontAscent_) + fontAscent_;
-            extractCoverage(argb, penX, baseline, mask);
-            if (argb != rendered) SDL_FreeSurface(argb);
-        }
-        SDL_FreeSurface(rendered);
-        return mask;
-    }
-
-    // Crops the surface's alpha to the inked rectangle and places it relative
-    // to the pen (penX, baseline) in surface coordinates.
-    static void extractCoverage(SDL_Surface* s, int penX, int baseline, GlyphMask& mask) {
-        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-        auto alpha = [s](int x, int y) {
-            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
-                                                                      std::size_t(y) * std::size_t(s->pitch));
-            return std::uint8_t(row[x] >> 24);
-        };
-        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-        for (int y = 0; y < s->h; ++y) {
-            for (int x = 0; x < s->w; ++x) {
-                if (alpha(x, y) == 0) continue;
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-        }
-        if (x1 >= 0) {
-            mask.width = x1 - x0 + 1;
-            mask.height = y1 - y0 + 1;
-            mask.left = x0 - penX;
-            mask.top = y0 - baseline;
-            mask.coverage.reserve(std::size_t(mask.width) * std::size_t(mask.height));
-            for (int y = y0; y <= y1; ++y) {
-                for (int x = x0; x <= x1; ++x) mask.coverage.push_back(alpha(x, y));
-            }
-        }
-        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    }
-
-    std::shared_ptr<TtfLibrary> lib_;
-    TTF_Font* font_;
-    int fontAscent_ = 0;
-    int ascent_ = 0;
-    int descent_ = 0;
-    int leading_ = 0;
-    // The file the font reads from; SDL_ttf keeps reading it while the font is open.
-    std::shared_ptr<const std::vector<char>> bytes_;
-    mutable std::array<std::atomic<int>, 256> advances_;  // -1 until measured
-    mutable std::array<std::unique_ptr<GlyphMask>, 256> glyphs_;  // guarded by lib_->mutex
-};
+bool isReadableFile(const std::string& path) { return std::ifstream(path, std::ios::binary).is_open(); }
 
 constexpr int kMaxPixelSize = 1024;
 
@@ -309,16 +68,12 @@ std::shared_ptr<FontFace> resolve(const std::string& family, int style, int size
     // Points are pixels at 72 dpi. Absurd sizes are held to what a screen can
     // show, so rendering a glyph never asks for gigabytes.
     const int pixelSize = std::clamp(size, 1, kMaxPixelSize);
-    FontFile file;
-    if (findFontFile(family, style, pixelSize, file)) {
-        if (auto face = TtfFace::open(file, pixelSize)) return face;
-    }
-    return fixedFace();
+    return openFirstFace(faceFileCandidates(family, style, pixelSize), pixelSize, openFaceFile);
 }
 
-// The faces resolved so far. fontconfig is only used from here, under the
-// lock, so the registry can hand fontconfig's memory back when the program
-// ends (it keeps parser state that nothing else frees).
+// The faces resolved so far. The system's font lookup is only used from here,
+// under the lock, so the registry can hand its memory back when the program
+// ends (fontconfig keeps parser state that nothing else frees).
 class FontRegistry {
 public:
     FontRegistry() = default;
@@ -327,7 +82,7 @@ public:
     ~FontRegistry() {
         std::lock_guard<std::mutex> lock(mutex_);
         faces_.clear();
-        if (usedFontconfig_) FcFini();
+        releaseSystemFaceLookup();
     }
 
     std::shared_ptr<FontFace> face(const std::string& family, int style, int size) {
@@ -335,10 +90,7 @@ public:
         // font get the same face rather than opening the file twice.
         std::lock_guard<std::mutex> lock(mutex_);
         std::shared_ptr<FontFace>& slot = faces_[Key(family, style, size)];
-        if (!slot) {
-            usedFontconfig_ = usedFontconfig_ || !equalsIgnoringCase(family, kFixedTestFamily);
-            slot = resolve(family, style, size);
-        }
+        if (!slot) slot = resolve(family, style, size);
         return slot;
     }
 
@@ -346,10 +98,71 @@ private:
     using Key = std::tuple<std::string, int, int>;
     std::mutex mutex_;
     std::map<Key, std::shared_ptr<FontFace>> faces_;
-    bool usedFontconfig_ = false;
 };
 
 }  // namespace
+
+// One face serves every fixed font and every font that could not be opened;
+// it never changes after construction, so sharing it across threads is safe.
+std::shared_ptr<FontFace> fixedFace() {
+    static const std::shared_ptr<FontFace> face = std::make_shared<FixedFace>();
+    return face;
+}
+
+FontBytes readFontFile(const std::string& path) {
+    static std::mutex mutex;
+    static std::map<std::string, FontBytes> files;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto known = files.find(path);
+    if (known != files.end()) return known->second;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    auto bytes = std::make_shared<std::vector<unsigned char>>(std::istreambuf_iterator<char>(in),
+                                                              std::istreambuf_iterator<char>());
+    // Faces index the file with int, as the font libraries do.
+    if (bytes->empty() || bytes->size() > std::size_t(std::numeric_limits<int>::max())) return nullptr;
+    files.emplace(path, bytes);
+    return bytes;
+}
+
+const std::vector<std::string>& bundledFaceFolders() {
+    static const std::vector<std::string> folders = {"/usr/share/fonts/truetype/noto", "/fonts"};
+    return folders;
+}
+
+std::vector<FaceFile> faceFileCandidates(std::string_view family, int style, int pixelSize,
+                                         const std::vector<std::string>& folders) {
+    std::vector<FaceFile> candidates;
+    const bool tutorFace = equalsIgnoringCase(family, "Dialog") || equalsIgnoringCase(family, "Arial");
+    if (tutorFace) {
+        // Named by path rather than asked of fontconfig by family: a Noto Sans
+        // of another version among the user's own fonts would win that match
+        // and break lines where the screens were not laid out to break.
+        const char* name = kTutorFaceFiles[std::size_t(style & (Font::BOLD | Font::ITALIC))];
+        for (const std::string& folder : folders) {
+            FaceFile file;
+            file.path = folder + "/" + name;
+            if (isReadableFile(file.path)) {
+                candidates.push_back(std::move(file));
+                return candidates;
+            }
+        }
+    }
+    // Without the tutor's face the program still runs, in the system's
+    // ordinary sans face (lines may then break elsewhere).
+    FaceFile system;
+    if (findSystemFaceFile(tutorFace ? std::string_view("sans-serif") : family, style, pixelSize, system)) {
+        candidates.push_back(std::move(system));
+    }
+    return candidates;
+}
+
+std::shared_ptr<FontFace> openFirstFace(const std::vector<FaceFile>& candidates, int pixelSize, FaceOpener open) {
+    for (const FaceFile& file : candidates) {
+        if (auto face = open(file, pixelSize)) return face;
+    }
+    return fixedFace();
+}
 
 Font::Font(std::string family, int style, int size) : family_(std::move(family)), style_(style), size_(size) {}
 

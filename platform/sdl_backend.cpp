@@ -322,7 +322,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeSdlBackend() {
+std::unique_ptr<Backend> makeScreenBackend() {
     // Signals keep their usual meaning: Ctrl+C and kill end the program.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Keep the desktop compositor on; this is a tutor, not a game.
@@ -335,6 +335,11 @@ std::unique_ptr<Backend> makeSdlBackend() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
     SDL_StartTextInput();
     return std::make_unique<SdlBackend>();
+}
+
+void releaseThreadDisplayState() {
+    // SDL keeps per-thread error text for threads it did not create.
+    SDL_TLSCleanup();
 }
 
 }  // namespace platform

@@ -1,12 +1,12 @@
 #include "platform/threads.h"
 
-#include <SDL.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
+
+#include "platform/toolkit.h"
 
 namespace platform {
 
@@ -54,8 +54,7 @@ void Thread::start() {
         }
         state->signal.notify_all();
         currentState = nullptr;
-        // SDL keeps per-thread error text for threads it did not create.
-        SDL_TLSCleanup();
+        releaseThreadDisplayState();
     }).detach();
 }
 

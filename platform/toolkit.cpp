@@ -49,7 +49,7 @@ bool Toolkit::start(Display display) {
     if (current.load() != nullptr) return true;
     std::unique_ptr<Backend> backend;
     if (display == Display::Screen) {
-        backend = makeSdlBackend();
+        backend = makeScreenBackend();
         if (!backend) return false;
     }
     current.store(new Toolkit(display == Display::Headless, std::move(backend)));

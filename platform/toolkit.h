@@ -26,8 +26,8 @@ class Toolkit {
 public:
     enum class Display { Screen, Headless };
 
-    // Starts the toolkit on the calling thread. Screen opens the display
-    // through SDL; Headless keeps windows in memory (tests, tools).
+    // Starts the toolkit on the calling thread. Screen opens the system's
+    // display; Headless keeps windows in memory (tests, tools).
     // Returns false if the display cannot be opened.
     static bool start(Display display);
     // Ends the toolkit (tests); windows must be gone.
@@ -184,6 +184,12 @@ public:
     virtual void wake() = 0;
 };
 
-std::unique_ptr<Backend> makeSdlBackend();
+// The display of this system, from the per-system backend file that the build
+// picks (SDL on the desktop, the page in a browser); null when it cannot be
+// opened.
+std::unique_ptr<Backend> makeScreenBackend();
+// Lets go of what the display keeps for the calling thread; every thread the
+// platform starts calls it as it ends.
+void releaseThreadDisplayState();
 
 }  // namespace platform

@@ -41,6 +41,13 @@ public:
     // Writes what the window shows as a PNG file.
     bool saveSnapshot(const std::string& path) const;
 
+    // A window that its host shows inside its own page, in the page's flow,
+    // instead of as a window of its own: the panel a web page embeds. Set
+    // before the window is first shown. A display without a page (the
+    // desktop) shows it like any other window.
+    void setEmbedded(bool embedded) { embedded_ = embedded; }
+    bool isEmbedded() const { return embedded_; }
+
     // Used by the backend and the toolkit.
     bool isResizableNative() const { return nativeResizable(); }
     std::uintptr_t peer() const { return peer_; }
@@ -60,6 +67,7 @@ private:
     std::shared_ptr<Surface> surface_;
     std::uintptr_t peer_ = 0;
     bool active_ = false;
+    bool embedded_ = false;
     Component* focusOwner_ = nullptr;
     // Pointer tracking: the component under the pointer and the one that
     // holds the mouse while a button is down.

@@ -1,13 +1,62 @@
 #!/usr/bin/env bash
 # Configures and builds Pelorin with CMake and Ninja.
-#   scripts/build.sh [release|debug|asan|tsan|fuzz] [extra CMake options...]
+#   scripts/build.sh [release|debug|asan|tsan|fuzz|web] [extra CMake options...]
 # Each kind has its own build folder, build/<kind>, so switching kinds never rebuilds the others.
+# web builds the tutor for the browser with Emscripten and assembles a static site in build/web/site.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 kind=${1:-release}
 (( $# > 0 )) && shift
+
+# The browser build: Debian's Emscripten (its ports would need downloads, so none are used),
+# stb for fonts and pictures, node for Emscripten's own tools, and headless Chromium to try the site.
+build_web() {
+  local packages=(emscripten libstb-dev nodejs chromium python3-websocket) missing=() package status
+  for package in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
+    [[ "$status" == installed ]] || missing+=("$package")
+  done
+  if (( ${#missing[@]} > 0 )); then
+    local as_root=()
+    (( EUID == 0 )) || as_root=(sudo)
+    echo "build.sh: installing ${missing[*]}"
+    "${as_root[@]}" apt-get update -qq
+    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+  # Emscripten's optimiser runs on node and needs Debian's node modules above -O0.
+  export NODE_PATH=/usr/share/nodejs
+
+  local dir=build/web
+  # The fonts the program carries under /fonts: Latin-1 subsets where the subsetter is there.
+  local fonts=$dir/fonts noto=/usr/share/fonts/truetype/noto
+  mkdir -p "$fonts"
+  if [[ -x scripts/web-fonts.sh ]]; then
+    scripts/web-fonts.sh "$fonts"
+  else
+    cp "$noto"/NotoSans-{Regular,Bold,Italic,BoldItalic}.ttf "$fonts"/
+  fi
+
+  emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DPELORIN_BUILD_TESTS=OFF -DPELORIN_BUILD_BENCH=OFF -DPELORIN_WEB_FONTS_DIR="$PWD/$fonts" "$@"
+  cmake --build "$dir" --parallel 2 --target pelorin-web
+
+  # The site: the page, the program and the lesson pack, all in one folder that any web server can serve.
+  local site=$dir/site program=$dir/tools/web
+  rm -rf "$site"
+  mkdir -p "$site"
+  cp -R content/. "$site"/
+  cp tools/web/pelorin.html tools/web/pelorin-start.js tools/web/coi-sw.js "$site"/
+  cp "$program"/pelorin.js "$program"/pelorin.wasm "$program"/pelorin.data "$site"/
+  if [[ -f "$program"/pelorin.worker.js ]]; then cp "$program"/pelorin.worker.js "$site"/; fi
+  echo "build.sh: the site is in $site (scripts/serve-web.sh serves it)"
+}
+
+if [[ "$kind" == web ]]; then
+  build_web "$@"
+  exit 0
+fi
 
 case "$kind" in
   release) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
@@ -16,7 +65,7 @@ case "$kind" in
   tsan)    options=(-DCMAKE_BUILD_TYPE=Debug -DPELORIN_TSAN=ON) ;;
   fuzz)    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_FUZZ=ON -DPELORIN_BUILD_BENCH=OFF) ;;
   *)
-    echo "usage: scripts/build.sh [release|debug|asan|tsan|fuzz] [extra CMake options...]" >&2
+    echo "usage: scripts/build.sh [release|debug|asan|tsan|fuzz|web] [extra CMake options...]" >&2
     exit 2
     ;;
 esac

@@ -9,10 +9,14 @@ packages=(
   # Tests and benchmarks.
   libgtest-dev libgmock-dev libbenchmark-dev
   # Windows, fonts and URL fetching for the platform layer.
-  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev fonts-dejavu-core libcurl4-openssl-dev
+  libsdl2-dev libsdl2-ttf-dev libfontconfig-dev libcurl4-openssl-dev
+  # The browser's font face (stb_truetype), built natively too so its tests compare it with SDL2_ttf's,
+  # and the tool that makes the Latin-1 font subsets the browser loads.
+  libstb-dev fonttools
   # Pictures: GIF and JPEG decoding, PNG for window snapshots.
   libgif-dev libjpeg62-turbo-dev libpng-dev
-  # The hieroglyph font the content generator draws the signs from.
+  # Noto Sans, the one face the screens are laid out with, and the hieroglyph font the content
+  # generator draws the signs from.
   fonts-noto-core
   # End-to-end tests of the real program in a virtual X display.
   xvfb xauth xdotool imagemagick x11-utils python3

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: first a release build (unit, GUI and end-to-end tests),
 # then a build with AddressSanitizer and UndefinedBehaviorSanitizer (all but the end-to-end tests),
-# the threaded paths under ThreadSanitizer, and a short run of every fuzz target.
+# the threaded paths under ThreadSanitizer, a short run of every fuzz target, and the web build in
+# headless Chromium.
 # Exits non-zero if any build or any test fails.
 set -euo pipefail
 
@@ -40,6 +41,13 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 CC=clang CXX=clang++ scripts/build.sh fuzz -DPELORIN_WERROR=ON
 ctest --test-dir build/fuzz "${ctest_common[@]}" -L fuzz ||
   failed+=("fuzz targets")
+
+# The tutor in a real browser: the web build, then headless Chromium against the site on a loopback
+# server, with the release build's desktop main menu as the reference frame. Screenshots of every
+# case stay in build/web/test-output.
+scripts/build.sh web
+timeout --kill-after=10 1200 tests/web/run.sh build/web/site build/release/shell/pelorin build/web/test-output ||
+  failed+=("browser tests")
 
 if (( ${#failed[@]} > 0 )); then
   printf 'test.sh: FAILED: %s\n' "${failed[@]}" >&2

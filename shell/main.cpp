@@ -6,32 +6,16 @@
 
 #include "platform/toolkit.h"
 #include "shell/pelorin.h"
-#include "shell/tutorframe.h"
-
-namespace {
-
-// With PELORIN_ANNOUNCE_READY set, the tutor prints one line when its main
-// window first reaches the screen: start-up benchmarks and end-to-end tests
-// wait for it instead of guessing.
-void announceWhenReady() {
-    if (std::getenv("PELORIN_ANNOUNCE_READY") == nullptr) return;
-    platform::Toolkit::get().setPresentHook([announced = false](const platform::Window& w,
-                                                                 const platform::Surface&) mutable {
-        if (announced || Pelorin::tutorFrame == nullptr || &w != Pelorin::tutorFrame) return;
-        announced = true;
-        std::printf("pelorin: main menu shown\n");
-        std::fflush(stdout);
-    });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (!platform::Toolkit::start(platform::Toolkit::Display::Screen)) {
         std::fprintf(stderr, "pelorin: cannot open the display\n");
         return 1;
     }
-    announceWhenReady();
+    // With PELORIN_ANNOUNCE_READY set, the tutor prints one line when its
+    // main window first reaches the screen: start-up benchmarks and
+    // end-to-end tests wait for it instead of guessing.
+    if (std::getenv("PELORIN_ANNOUNCE_READY") != nullptr) Pelorin::announceProgress(nullptr, "pelorin");
     Pelorin::main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     platform::Toolkit::get().run();
     return 0;

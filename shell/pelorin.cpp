@@ -1,5 +1,7 @@
 #include "shell/pelorin.h"
 
+#include <cstdio>
+
 #include "korvane/layout.h"
 #include "korvane/textbutton.h"
 #include "platform/toolkit.h"
@@ -108,6 +110,22 @@ void Pelorin::startTutor() {
         // The loading window is hidden, not destroyed: its thread is still returning.
         retiredLoadFrame = loadFrame;
         loadFrame = nullptr;
+    });
+}
+
+void Pelorin::announceProgress(const platform::Window* statusWindow, const std::string& program) {
+    platform::Toolkit::get().setPresentHook([statusWindow, program, shown = std::string(), menuShown = false](
+                                                const platform::Window& w, const platform::Surface&) mutable {
+        if (statusWindow != nullptr && &w == statusWindow && statusButton != nullptr &&
+            statusButton->getText() != shown) {
+            shown = statusButton->getText();
+            std::printf("%s: status %s\n", program.c_str(), shown.c_str());
+            std::fflush(stdout);
+        } else if (!menuShown && tutorFrame != nullptr && &w == tutorFrame) {
+            menuShown = true;
+            std::printf("%s: main menu shown\n", program.c_str());
+            std::fflush(stdout);
+        }
     });
 }
 

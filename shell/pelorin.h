@@ -50,6 +50,12 @@ public:
     // Destroys the windows and empties the registry, once loading has
     // finished; for tests, which start the tutor many times in one process.
     static void closeAll();
+    // Prints "<program>: status <text>" on standard output each time the
+    // status button shows a new text in statusWindow (when given), and
+    // "<program>: main menu shown" when the main window first reaches the
+    // screen: start-up measurements, end-to-end tests and page authors wait
+    // for these lines. Takes the toolkit's present hook.
+    static void announceProgress(const platform::Window* statusWindow, const std::string& program);
 
     // The loading window while it exists, and the main window.
     static LoadFrame* loadFrame;

@@ -40,7 +40,7 @@ dpkg-deb -f "$deb" Maintainer | grep -qE '^[^<]+ <[^@>]+@[^>]+>$' ||
 # the package that holds it on this system (the names change between releases).
 dpkg-deb -x "$deb" "$tmp/root"
 depends=" $(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | tr '\n' ' ') "
-needed=(fonts-noto-core fonts-dejavu-core)
+needed=(fonts-noto-core)
 for soname in libSDL2-2.0.so.0 libSDL2_ttf-2.0.so.0 libgif.so.7 libjpeg.so.62 libpng16.so.16 libfontconfig.so.1 \
               libcurl.so.4; do
     path=$(ldd "$tmp/root/usr/libexec/pelorin/pelorin" | awk -v so="$soname" '$1 == so {print $3}')

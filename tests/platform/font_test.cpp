@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "platform/font_face.h"
 
 namespace platform {
 namespace {
@@ -186,6 +191,80 @@ TEST(SystemFontGlyphs, BytesAreLatin1AndControlsDrawNothing) {
     }
     FontMetrics fm(Font("Dialog", Font::PLAIN, 16));
     EXPECT_EQ(fm.stringWidth("line\r\n"), fm.stringWidth("line"));
+}
+
+// --- The tutor's face ------------------------------------------------------
+
+const char* const kNotoFolder = "/usr/share/fonts/truetype/noto";
+
+struct StyleFile {
+    int style;
+    const char* file;
+};
+const StyleFile kStyleFiles[] = {{Font::PLAIN, "NotoSans-Regular.ttf"},
+                                 {Font::BOLD, "NotoSans-Bold.ttf"},
+                                 {Font::ITALIC, "NotoSans-Italic.ttf"},
+                                 {Font::BOLD | Font::ITALIC, "NotoSans-BoldItalic.ttf"}};
+
+// "Dialog" and "Arial" are Noto Sans in every style, whatever fontconfig
+// calls sans-serif, and the faces the toolkit gets are drawn from those files.
+TEST(TutorFace, DialogAndArialAreNotoSansInEveryStyle) {
+    for (const char* family : {"Dialog", "Arial", "dialog", "ARIAL"}) {
+        for (const StyleFile& k : kStyleFiles) {
+            SCOPED_TRACE(std::string(family) + " " + k.file);
+            const std::vector<FaceFile> candidates = faceFileCandidates(family, k.style, 12);
+            ASSERT_EQ(candidates.size(), 1u);
+            EXPECT_EQ(candidates[0].path, std::string(kNotoFolder) + "/" + k.file);
+            EXPECT_FALSE(candidates[0].synthesiseBold);
+            EXPECT_FALSE(candidates[0].synthesiseItalic);
+
+            const auto face = Font(family, k.style, 14).face();
+            const auto noto = openFaceFile(FaceFile{candidates[0].path}, 14);
+            ASSERT_NE(noto, nullptr);
+            EXPECT_EQ(face->ascent(), noto->ascent());
+            for (int c = 0; c < 256; ++c) {
+                ASSERT_EQ(face->advance((unsigned char)c), noto->advance((unsigned char)c)) << "byte " << c;
+            }
+        }
+    }
+    // Other families are left to fontconfig.
+    FaceFile mono;
+    ASSERT_TRUE(findSystemFaceFile("monospace", Font::PLAIN, 12, mono));
+    const std::vector<FaceFile> candidates = faceFileCandidates("monospace", Font::PLAIN, 12);
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].path, mono.path);
+}
+
+// The web build ships the files in a folder of its own; the first folder that
+// holds the style's file wins, and without it the system's sans-serif face
+// stands in so the program still runs.
+TEST(TutorFace, TakenFromTheFirstFolderHoldingIt) {
+    namespace fs = std::filesystem;
+    std::string root = (fs::temp_directory_path() / "pelorin-folders-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    fs::create_directories(root + "/empty");
+    fs::create_directories(root + "/fonts");
+    fs::copy_file(std::string(kNotoFolder) + "/NotoSans-Bold.ttf", root + "/fonts/NotoSans-Bold.ttf");
+    const std::vector<std::string> folders = {root + "/missing", root + "/empty", root + "/fonts"};
+
+    const auto bold = faceFileCandidates("Dialog", Font::BOLD, 12, folders);
+    ASSERT_EQ(bold.size(), 1u);
+    EXPECT_EQ(bold[0].path, root + "/fonts/NotoSans-Bold.ttf");
+
+    FaceFile sans;
+    ASSERT_TRUE(findSystemFaceFile("sans-serif", Font::ITALIC, 12, sans));
+    const auto italic = faceFileCandidates("Arial", Font::ITALIC, 12, folders);
+    ASSERT_EQ(italic.size(), 1u);
+    EXPECT_EQ(italic[0].path, sans.path);
+
+    // A file that is there but broken gives the fixed face, never a crash.
+    {
+        std::ofstream(root + "/fonts/NotoSans-Regular.ttf") << "not a font";
+    }
+    const auto plain = faceFileCandidates("Dialog", Font::PLAIN, 12, folders);
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(openFirstFace(plain, 12, openFaceFile), fixedFace());
+    fs::remove_all(root);
 }
 
 TEST(SystemFont, UnusualRequestsStillGiveUsableFaces) {

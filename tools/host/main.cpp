@@ -16,13 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "korvane/textbutton.h"
 #include "platform/host.h"
 #include "platform/threads.h"
 #include "platform/toolkit.h"
 #include "platform/url.h"
 #include "shell/pelorin.h"
-#include "shell/tutorframe.h"
 
 namespace {
 
@@ -178,25 +176,6 @@ public:
     Pelorin* applet = nullptr;  // a child of this window
 };
 
-// With PELORIN_ANNOUNCE_READY set, every text the status button shows on the
-// screen is printed once it is there, and so is the first frame of the main
-// window: tests and start-up measurements wait for these lines.
-void announceProgress(const HostWindow& host) {
-    if (std::getenv("PELORIN_ANNOUNCE_READY") == nullptr) return;
-    platform::Toolkit::get().setPresentHook(
-        [&host, shown = std::string(), menuShown = false](const platform::Window& w, const platform::Surface&) mutable {
-            if (&w == &host && Pelorin::statusButton != nullptr && Pelorin::statusButton->getText() != shown) {
-                shown = Pelorin::statusButton->getText();
-                std::printf("pelorin-host: status %s\n", shown.c_str());
-                std::fflush(stdout);
-            } else if (!menuShown && Pelorin::tutorFrame != nullptr && &w == Pelorin::tutorFrame) {
-                menuShown = true;
-                std::printf("pelorin-host: main menu shown\n");
-                std::fflush(stdout);
-            }
-        });
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,7 +195,9 @@ int main(int argc, char** argv) {
     // The window lives until the process ends: closing it calls exit.
     auto* host = new HostWindow("Pelorin host - " + documentBase.toString(), options.width, options.height);
     host->applet->setHostServices(std::make_shared<platform::HostServices>(codeBase, documentBase, limits));
-    announceProgress(*host);
+    // With PELORIN_ANNOUNCE_READY set, tests and start-up measurements
+    // follow the start through the lines it prints.
+    if (std::getenv("PELORIN_ANNOUNCE_READY") != nullptr) Pelorin::announceProgress(host, "pelorin-host");
     host->applet->init();
     host->show();
     platform::Toolkit::get().run();

@@ -1,0 +1,177 @@
+#!/usr/bin/env python3
+"""The tutor in a web page, measured, with the desktop host beside it in the same run.
+
+    web_bench.py SITE PELORIN_HOST [RUNS]     (run through bench/web_bench.sh, which gives it a display)
+
+Web, with the bundled pack on a loopback server sending the isolation headers, each run in a fresh
+headless Chromium: page load to the status button on screen (first frame), Start to the main menu's
+first frame, and the program's memory once the menu is up. The program's size compressed with gzip -9.
+Desktop: pelorin-host on the same kind of loopback server, from the click on Start to its announcement
+of the main menu's first frame. Prints medians, ranges and the targets; exits 0 (figures, not a test).
+"""
+import gzip
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
+from cdp import Browser  # noqa: E402
+
+PACK = os.path.realpath(os.path.join(HERE, "..", "content"))
+SERVER = os.path.join(HERE, "..", "tests", "web", "site_server.py")
+
+# Page-side clock (performance.now(), from the start of navigation) at each frame: when the status
+# button is first painted, the press on it, and the main window's first painted frame.
+PROBE = r"""
+(function () {
+  var t = window.__bench = {firstFrame: null, pressed: null, menu: null};
+  function painted(title, probeY) {
+    var c = document.querySelector('canvas[data-title="' + title + '"]');
+    if (!c || c.offsetParent === null || c.width < 2) return false;
+    var d = c.getContext('2d').getImageData(c.width >> 1, probeY(c), 1, 1).data;
+    return d[0] + d[1] + d[2] > 0;  // a new canvas is black until its first frame
+  }
+  document.addEventListener('pointerdown', function () { if (t.pressed === null) t.pressed = performance.now(); }, true);
+  function frame() {
+    var now = performance.now();
+    if (t.firstFrame === null && painted('Pelorin panel', function (c) { return 3; })) t.firstFrame = now;
+    if (t.menu === null && t.pressed !== null && painted('Pelorin', function (c) { return c.height >> 1; })) t.menu = now;
+    if (t.menu === null) requestAnimationFrame(frame);
+  }
+  requestAnimationFrame(frame);
+})();
+"""
+
+
+def start_server(folder, *options):
+    server = subprocess.Popen([sys.executable, SERVER, folder, *options], stdout=subprocess.PIPE, text=True)
+    return server, int(server.stdout.readline().split()[1])
+
+
+def stop(process):
+    process.terminate()
+    try:
+        process.wait(10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def web_run(site, log):
+    open(log, "w").close()
+    server, port = start_server(site, "--log", log)
+    browser = Browser()
+    try:
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
+        browser.navigate(f"http://127.0.0.1:{port}/pelorin.html")
+        first = browser.wait("the status button", lambda: browser.eval("window.__bench && __bench.firstFrame"), 60)
+        # Where the page's time went before the first frame: the program's files as they arrived.
+        loads = browser.eval("(function () { var r = {}; performance.getEntriesByType('resource').forEach("
+                             "function (e) { r[e.name.split('/').pop()] = e.responseEnd / 1000; }); return r; })()")
+        pressed_at = time.time()
+        browser.click_in("Pelorin panel", 0.5, 0.5)
+        menu = browser.wait("the main menu", lambda: browser.eval("__bench.menu"), 180)
+        pressed = browser.eval("__bench.pressed")
+        memory = browser.eval("[typeof wasmMemory === 'object' ? wasmMemory.buffer.byteLength : -1,"
+                              " performance.memory ? performance.memory.usedJSHeapSize : -1]")
+        return first / 1000, (menu - pressed) / 1000, memory[0], memory[1], loads, requests_after(log, pressed_at)
+    finally:
+        browser.close()
+        stop(server)
+
+
+def requests_after(log, since):
+    """How many files the server sent after a moment, and the median time between two of them."""
+    with open(log) as f:
+        times = [float(line.split()[0]) for line in f if '"GET ' in line and float(line.split()[0]) >= since]
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    return len(times), statistics.median(gaps) if gaps else 0.0
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
+
+
+def desktop_run(host):
+    """pelorin-host over loopback HTTP: seconds from the click on Start to the main menu's first frame."""
+    server, port = start_server(PACK)
+    app = subprocess.Popen([host, f"http://127.0.0.1:{port}/"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                           text=True, env={**os.environ, "PELORIN_ANNOUNCE_READY": "1"})
+    try:
+        if app.stdout.readline().strip() != "pelorin-host: status Start Pelorin":
+            raise RuntimeError("pelorin-host did not show its status button")
+        end = time.monotonic() + 30
+        page = ""
+        while not page and time.monotonic() < end:
+            page = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Pelorin host - "],
+                                  capture_output=True, text=True).stdout.split()
+            page = page[0] if page else ""
+        if not page:
+            raise RuntimeError("no pelorin-host window")
+        geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", page).split())
+        xdotool("mousemove", str(int(geometry["X"]) + 100), str(int(geometry["Y"]) + 30))
+        start = time.monotonic()
+        xdotool("click", "1")
+        for line in app.stdout:
+            if line.strip() == "pelorin-host: main menu shown":
+                return time.monotonic() - start
+        raise RuntimeError("pelorin-host ended before its main menu")
+    finally:
+        stop(app)
+        stop(server)
+
+
+def gzip_size(path):
+    with open(path, "rb") as f:
+        return len(gzip.compress(f.read(), 9))
+
+
+def summary(values, unit="s", scale=1.0):
+    values = [v * scale for v in values]
+    return f"median {statistics.median(values):.3f} {unit} (min {min(values):.3f}, max {max(values):.3f}, n={len(values)})"
+
+
+def main():
+    site, host = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    program = [name for name in ("pelorin.wasm", "pelorin.js", "pelorin.worker.js")
+               if os.path.exists(os.path.join(site, name))]
+    sizes = {name: (os.path.getsize(os.path.join(site, name)), gzip_size(os.path.join(site, name)))
+             for name in program + ["pelorin.data"]}
+    program_gzip = sum(sizes[name][1] for name in program)
+
+    log = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"web_bench_{os.getpid()}.log")
+    web = [web_run(site, log) for _ in range(runs)]
+    os.remove(log)
+    desktop = [desktop_run(host) for _ in range(runs)]
+
+    first, start = [w[0] for w in web], [w[1] for w in web]
+    wasm_heap, js_heap = [w[2] for w in web], [w[3] for w in web]
+    ratio = statistics.median(start) / statistics.median(desktop)
+    print("Program size (gzip -9):")
+    for name, (raw, packed) in sizes.items():
+        print(f"  {name:18} {raw / 1024:8.1f} KB raw  {packed / 1024:8.1f} KB gzip")
+    print(f"  program (wasm+js)  {program_gzip / 1024:8.1f} KB gzip      target < 400 KB   "
+          f"{'met' if program_gzip < 400 * 1024 else 'MISSED'}")
+    print(f"Web, page load to status button:   {summary(first)}   target < 0.5 s   "
+          f"{'met' if statistics.median(first) < 0.5 else 'MISSED'}")
+    for name in ("pelorin.js", "pelorin.wasm", "pelorin.worker.js"):
+        arrived = [w[4][name] for w in web if name in w[4]]
+        if arrived:
+            print(f"  {name + ' in by':32} {summary(arrived)}")
+    print(f"Web, Start to main menu:           {summary(start)}")
+    print(f"  files fetched per start: {statistics.median([w[5][0] for w in web]):.0f}, one after the other, "
+          f"median {statistics.median([w[5][1] for w in web]) * 1000:.1f} ms apart")
+    print(f"Desktop pelorin-host, same:        {summary(desktop)}")
+    print(f"  web / desktop: {ratio:.2f}x   target <= 1.5x   {'met' if ratio <= 1.5 else 'MISSED'}")
+    print(f"Web, wasm memory at the menu:      {summary(wasm_heap, 'MB', 1 / 2**20)}   target < 64 MB   "
+          f"{'met' if max(wasm_heap) < 64 * 2**20 else 'MISSED'}")
+    print(f"Web, page's JS heap at the menu:   {summary(js_heap, 'MB', 1 / 2**20)}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,168 @@
+// Fetching over libcurl (the desktop): http, https and file URLs.
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <string>
+
+#include "platform/url.h"
+
+namespace platform {
+namespace {
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+bool curlReady() {
+    static std::once_flag once;
+    static bool ok = false;
+    std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return ok;
+}
+
+struct Sink {
+    std::string* body;
+    std::size_t limit;
+    bool keepPartial;
+    bool overflow = false;
+};
+
+std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    std::size_t n = size * count;
+    if (n > sink->limit - sink->body->size()) {
+        sink->overflow = true;
+        if (sink->keepPartial) {
+            try {
+                sink->body->append(data, sink->limit - sink->body->size());
+            } catch (...) {
+            }
+        }
+        return 0;  // makes curl give up the transfer
+    }
+    try {
+        sink->body->append(data, n);
+    } catch (...) {
+        return 0;
+    }
+    return n;
+}
+
+// A file URL must name a regular file: reading a FIFO or a device could
+// block for ever or never end.
+bool isRegularFile(const Url& url) {
+    std::string path;
+    const std::string& p = url.path();
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size() && isHexDigit(p[i + 1]) && isHexDigit(p[i + 2])) {
+            path += static_cast<char>(hexValue(p[i + 1]) * 16 + hexValue(p[i + 2]));
+            i += 2;
+        } else {
+            path += p[i];
+        }
+    }
+    if (path.find('\0') != std::string::npos) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isLoopback(const std::string& host) {
+    return host == "localhost" || host.rfind("127.", 0) == 0 || host == "[::1]";
+}
+
+// keepPartial: what arrived after a successful answer is kept when the
+// transfer breaks off (text files); otherwise any failure empties the body.
+bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits, bool keepPartial) {
+    body.clear();
+    if (!curlReady()) return false;
+    if (url.isFile() && !isRegularFile(url)) return false;
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) return false;
+    std::string address = url.toString();
+    Sink sink{&body, limits.maxBodyBytes, keepPartial};
+
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS | CURLPROTO_FILE);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, CURLPROTO_HTTP | CURLPROTO_HTTPS);
+#endif
+    // curl reads 0 as "no limit"; every fetch here must end.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, limits.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, limits.totalTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, limits.lowSpeedBytesPerSec));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, limits.lowSpeedTimeSec));
+    if (!keepPartial) {
+        // Refused before a byte of the body is read; a text file instead
+        // keeps its first maxBodyBytes bytes, which the sink cuts off.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(
+                             std::min<std::size_t>(limits.maxBodyBytes, std::numeric_limits<curl_off_t>::max())));
+    }
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Pelorin");
+    if (isLoopback(url.host())) {
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");  // this machine is never reached through a proxy
+    }
+
+    CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(curl);
+
+    bool answered = url.isFile() ? (rc == CURLE_OK || sink.overflow) : (status >= 200 && status < 300);
+    bool ok = answered && ((rc == CURLE_OK && !sink.overflow) || keepPartial);
+    if (!ok) body.clear();
+    return ok;
+}
+
+}  // namespace
+
+bool fetchText(const Url& url, std::string& body, const FetchLimits& limits) {
+    try {
+        return fetchInto(url, body, limits, true);
+    } catch (...) {
+        body.clear();
+        return false;
+    }
+}
+
+bool fetchUrl(const Url& url, std::string& body, const FetchLimits& limits) {
+    try {
+        return fetchInto(url, body, limits, false);
+    } catch (...) {
+        body.clear();
+        return false;
+    }
+}
+
+bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits& limits) {
+    body.clear();
+    try {
+        std::string bytes;
+        if (!fetchInto(url, bytes, limits, false)) return false;
+        body.assign(bytes.begin(), bytes.end());
+        return true;
+    } catch (...) {
+        body.clear();
+        return false;
+    }
+}
+
+}  // namespace platform

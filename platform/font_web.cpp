@@ -1,0 +1,14 @@
+// The browser's font services: faces drawn with stb_truetype from the files
+// the web build ships under /fonts. A page has no font lookup of its own that
+// a program could read files from, so other families get the fixed face.
+#include "platform/font_face.h"
+
+namespace platform {
+
+std::shared_ptr<FontFace> openFaceFile(const FaceFile& file, int pixelSize) { return openStbFace(file, pixelSize); }
+
+bool findSystemFaceFile(std::string_view, int, int, FaceFile&) { return false; }
+
+void releaseSystemFaceLookup() {}
+
+}  // namespace platform

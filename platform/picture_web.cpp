@@ -1,0 +1,12 @@
+// The browser has neither giflib nor libjpeg: its pictures are decoded by
+// stb_image, held to the same caps and results (picture_stb.cpp).
+
+#include "platform/picture_stb.h"
+
+namespace platform::picture {
+
+DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size) { return stb::decodeGif(data, size); }
+
+DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size) { return stb::decodeJpeg(data, size); }
+
+}  // namespace platform::picture

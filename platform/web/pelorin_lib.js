@@ -1,0 +1,343 @@
+// The page side of the web backend (platform/web_backend.cpp).
+//
+// The pelorin_page_* functions are called on the program's event thread (a
+// worker) and run later, in order, on the browser thread ('async' proxying):
+// the browser thread never waits for a worker. Input goes the other way
+// through the pelorin_web_* functions, which only fill a queue.
+//
+// Each top-level window is a <canvas data-title="..."> with the window's
+// pixels. A floating window sits in a frame with a title bar and a close box,
+// positioned relative to the embed area (#pelorin), which it may leave; the
+// embedded window's canvas sits inside the embed area, in the page's flow.
+
+mergeInto(LibraryManager.library, {
+  $PelorinPage: {
+    windows: {},
+    embed: null,
+    topZ: 100,
+    activeId: 0,
+    lastActiveId: 0,
+    barHeight: 22,
+
+    domModifiers: function(e) {
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.metaKey ? 4 : 0) | (e.altKey ? 8 : 0);
+    },
+
+    // Latin-1 bytes (the program's text) to a JS string.
+    latin1: function(ptr, length) {
+      var s = '';
+      for (var i = 0; i < length; ++i) s += String.fromCharCode(HEAPU8[ptr + i]);
+      return s;
+    },
+
+    utf8Copy: function(s) {
+      var n = lengthBytesUTF8(s) + 1;
+      var p = _malloc(n);
+      if (p) stringToUTF8(s, p, n);
+      return p;
+    },
+
+    setActive: function(id) {
+      PelorinPage.activeId = id;
+      if (id) PelorinPage.lastActiveId = id;
+      for (var key in PelorinPage.windows) {
+        var win = PelorinPage.windows[key];
+        if (win.frame !== win.canvas) win.frame.classList.toggle('pelorin-active', win.id === id);
+      }
+    },
+
+    focusTo: function(id) {
+      if (PelorinPage.activeId === id) return;
+      PelorinPage.setActive(id);
+      _pelorin_web_window(id, 1, 0, 0);
+    },
+
+    raise: function(win) {
+      if (win.embedded) return;
+      win.frame.style.zIndex = String(++PelorinPage.topZ);
+    },
+
+    // Where the window's inner area goes in the embed area's coordinates,
+    // kept so that the title bar stays inside the page.
+    placeFrame: function(win) {
+      if (win.embedded) return;
+      var embedTop = PelorinPage.embed.getBoundingClientRect().top + window.scrollY;
+      var embedLeft = PelorinPage.embed.getBoundingClientRect().left + window.scrollX;
+      var left = Math.max(win.x, -embedLeft);
+      var top = Math.max(win.y - PelorinPage.barHeight, -embedTop);
+      win.frame.style.left = left + 'px';
+      win.frame.style.top = top + 'px';
+    },
+
+    canvasPoint: function(win, e) {
+      var r = win.canvas.getBoundingClientRect();
+      return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
+    },
+
+    addInput: function(win) {
+      var c = win.canvas;
+      var send = function(kind, e) {
+        var p = PelorinPage.canvasPoint(win, e);
+        _pelorin_web_pointer(win.id, kind, p[0], p[1], e.button < 0 ? 0 : e.button, PelorinPage.domModifiers(e));
+      };
+      c.addEventListener('pointermove', function(e) { send(0, e); });
+      c.addEventListener('pointerdown', function(e) {
+        // The window that holds the button keeps the pointer, as on a desktop.
+        try { c.setPointerCapture(e.pointerId); } catch (err) {}
+        e.preventDefault();
+        send(1, e);
+      });
+      c.addEventListener('pointerup', function(e) { send(2, e); });
+      c.addEventListener('pointerleave', function(e) { _pelorin_web_pointer(win.id, 3, 0, 0, 0, 0); });
+      c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      // A press anywhere on the window raises it and gives it the focus
+      // before the press itself arrives.
+      win.frame.addEventListener('pointerdown', function() {
+        PelorinPage.raise(win);
+        PelorinPage.focusTo(win.id);
+      }, true);
+    },
+
+    addTitleBar: function(win) {
+      var bar = document.createElement('div');
+      bar.className = 'pelorin-titlebar';
+      var title = document.createElement('span');
+      title.className = 'pelorin-title';
+      var close = document.createElement('button');
+      close.className = 'pelorin-close';
+      close.type = 'button';
+      close.title = 'Close';
+      close.textContent = '\u00d7';
+      close.addEventListener('click', function(e) {
+        e.stopPropagation();
+        _pelorin_web_window(win.id, 0, 0, 0);
+      });
+      bar.appendChild(title);
+      bar.appendChild(close);
+      win.titleText = title;
+      // Dragging by the title bar moves the window; the program hears where it went.
+      var drag = null;
+      bar.addEventListener('pointerdown', function(e) {
+        if (e.target === close || e.button !== 0) return;
+        drag = {pointer: e.pointerId, x: e.clientX, y: e.clientY, left: win.x, top: win.y};
+        bar.setPointerCapture(e.pointerId);
+        e.preventDefault();
+      });
+      bar.addEventListener('pointermove', function(e) {
+        if (!drag || e.pointerId !== drag.pointer) return;
+        win.x = drag.left + Math.round(e.clientX - drag.x);
+        win.y = drag.top + Math.round(e.clientY - drag.y);
+        PelorinPage.placeFrame(win);
+      });
+      var end = function(e) {
+        if (!drag || e.pointerId !== drag.pointer) return;
+        drag = null;
+        _pelorin_web_window(win.id, 2, win.x, win.y);
+      };
+      bar.addEventListener('pointerup', end);
+      bar.addEventListener('pointercancel', end);
+      return bar;
+    },
+
+    start: function() {
+      PelorinPage.embed = document.getElementById('pelorin');
+      if (!PelorinPage.embed) {
+        PelorinPage.embed = document.createElement('div');
+        PelorinPage.embed.id = 'pelorin';
+        document.body.appendChild(PelorinPage.embed);
+      }
+      // The windows' own look; a page may override it with its own rules.
+      var style = document.createElement('style');
+      style.textContent =
+        '.pelorin-window{box-shadow:0 0 0 1px #4a3a2a,0 4px 14px rgba(0,0,0,.35);background:#4a3a2a}' +
+        '.pelorin-titlebar{box-sizing:border-box;height:' + PelorinPage.barHeight + 'px;display:flex;' +
+        'align-items:center;padding:0 2px 0 8px;background:#8a725a;color:#f4eadc;cursor:move;' +
+        'font:13px/1 sans-serif;user-select:none;-webkit-user-select:none;touch-action:none}' +
+        '.pelorin-active>.pelorin-titlebar{background:#442c14;color:#fff}' +
+        '.pelorin-title{flex:1;overflow:hidden;white-space:nowrap;text-overflow:ellipsis}' +
+        '.pelorin-close{width:18px;height:18px;padding:0;border:0;border-radius:3px;background:transparent;' +
+        'color:inherit;font:16px/18px sans-serif;cursor:pointer}' +
+        '.pelorin-close:hover{background:#c0392b;color:#fff}';
+      document.head.appendChild(style);
+      // Floating windows are placed relative to the embed area.
+      if (getComputedStyle(PelorinPage.embed).position === 'static') PelorinPage.embed.style.position = 'relative';
+      document.addEventListener('keydown', function(e) { PelorinPage.key(1, e); });
+      document.addEventListener('keyup', function(e) { PelorinPage.key(0, e); });
+      // A press outside our windows takes the focus from them.
+      document.addEventListener('pointerdown', function(e) {
+        for (var key in PelorinPage.windows) {
+          if (PelorinPage.windows[key].frame.contains(e.target)) return;
+        }
+        PelorinPage.focusTo(0);
+      });
+      window.addEventListener('blur', function() {
+        var last = PelorinPage.activeId;
+        PelorinPage.focusTo(0);
+        PelorinPage.lastActiveId = last;
+      });
+      window.addEventListener('focus', function() {
+        var last = PelorinPage.lastActiveId;
+        if (last && PelorinPage.windows[last] && PelorinPage.windows[last].visible) PelorinPage.focusTo(last);
+      });
+    },
+
+    key: function(down, e) {
+      if (!PelorinPage.activeId || e.isComposing) return;
+      _pelorin_web_key(down, PelorinPage.utf8Copy(e.key || ''), PelorinPage.utf8Copy(e.code || ''),
+                       PelorinPage.domModifiers(e));
+      // The page itself must not scroll or move its focus; the browser's
+      // own shortcuts keep working.
+      if (!e.ctrlKey && !e.metaKey) e.preventDefault();
+    },
+  },
+
+  pelorin_page_start__proxy: 'async',
+  pelorin_page_start__deps: ['$PelorinPage'],
+  pelorin_page_start: function() {
+    PelorinPage.start();
+  },
+
+  pelorin_page_create__proxy: 'async',
+  pelorin_page_create__deps: ['$PelorinPage'],
+  pelorin_page_create: function(id, embedded) {
+    var canvas = document.createElement('canvas');
+    canvas.className = 'pelorin-canvas';
+    canvas.width = 1;
+    canvas.height = 1;
+    canvas.style.display = 'block';
+    canvas.style.touchAction = 'none';
+    var win = {id: id, embedded: !!embedded, canvas: canvas, frame: canvas, x: 0, y: 0, w: 1, h: 1,
+               visible: false, titleText: null};
+    win.ctx = canvas.getContext('2d', {alpha: false});
+    if (win.embedded) {
+      PelorinPage.embed.appendChild(canvas);
+    } else {
+      var frame = document.createElement('div');
+      frame.className = 'pelorin-window';
+      frame.style.position = 'absolute';
+      frame.appendChild(PelorinPage.addTitleBar(win));
+      frame.appendChild(canvas);
+      win.frame = frame;
+      PelorinPage.embed.appendChild(frame);
+    }
+    win.frame.style.display = 'none';
+    PelorinPage.windows[id] = win;
+    PelorinPage.addInput(win);
+  },
+
+  pelorin_page_destroy__proxy: 'async',
+  pelorin_page_destroy__deps: ['$PelorinPage'],
+  pelorin_page_destroy: function(id) {
+    var win = PelorinPage.windows[id];
+    if (!win) return;
+    win.frame.remove();
+    delete PelorinPage.windows[id];
+    if (PelorinPage.activeId === id) PelorinPage.setActive(0);
+  },
+
+  pelorin_page_show__proxy: 'async',
+  pelorin_page_show__deps: ['$PelorinPage'],
+  pelorin_page_show: function(id, visible) {
+    var win = PelorinPage.windows[id];
+    if (!win) return;
+    win.visible = !!visible;
+    win.frame.style.display = visible ? '' : 'none';
+    if (visible) {
+      PelorinPage.raise(win);
+      PelorinPage.placeFrame(win);
+    } else if (PelorinPage.activeId === id) {
+      PelorinPage.setActive(0);
+    }
+  },
+
+  pelorin_page_raise__proxy: 'async',
+  pelorin_page_raise__deps: ['$PelorinPage'],
+  pelorin_page_raise: function(id, takeFocus) {
+    var win = PelorinPage.windows[id];
+    if (!win) return;
+    PelorinPage.raise(win);
+    // The program hears of the focus from its own side (web_backend.cpp).
+    if (takeFocus) PelorinPage.setActive(id);
+  },
+
+  pelorin_page_title__proxy: 'async',
+  pelorin_page_title__deps: ['$PelorinPage'],
+  pelorin_page_title: function(id, ptr, length) {
+    var title = PelorinPage.latin1(ptr, length);
+    _free(ptr);
+    var win = PelorinPage.windows[id];
+    if (!win) return;
+    win.canvas.setAttribute('data-title', title);
+    if (win.titleText) win.titleText.textContent = title;
+  },
+
+  pelorin_page_place__proxy: 'async',
+  pelorin_page_place__deps: ['$PelorinPage'],
+  pelorin_page_place: function(id, x, y, width, height) {
+    var win = PelorinPage.windows[id];
+    if (!win) return;
+    width = Math.max(width, 1);
+    height = Math.max(height, 1);
+    // Setting a canvas's size clears it, so only a real change does.
+    if (win.canvas.width !== width || win.canvas.height !== height) {
+      win.canvas.width = width;
+      win.canvas.height = height;
+      win.canvas.style.width = width + 'px';
+      win.canvas.style.height = height + 'px';
+    }
+    win.x = x;
+    win.y = y;
+    win.w = width;
+    win.h = height;
+    PelorinPage.placeFrame(win);
+  },
+
+  pelorin_page_present__proxy: 'async',
+  pelorin_page_present__deps: ['$PelorinPage'],
+  pelorin_page_present: function(id, x, y, width, height, ptr) {
+    var win = PelorinPage.windows[id];
+    if (win) {
+      // ImageData will not take a view of the shared heap: the pixels are
+      // copied out, 0xAARRGGBB words becoming R, G, B, A bytes.
+      var image = win.ctx.createImageData(width, height);
+      var out = new Uint32Array(image.data.buffer);
+      var src = HEAPU32.subarray(ptr >> 2, (ptr >> 2) + width * height);
+      for (var i = 0; i < out.length; ++i) {
+        var p = src[i];
+        out[i] = 0xff000000 | ((p & 0xff) << 16) | (p & 0xff00) | ((p >> 16) & 0xff);
+      }
+      win.ctx.putImageData(image, x, y);
+    }
+    _free(ptr);
+  },
+
+  // Runs on the calling worker: a synchronous request there honours its
+  // timeout. Redirects count as failures, as on the desktop, so that a name
+  // cannot be sent outside its base.
+  pelorin_fetch: function(urlPtr, timeoutMillis, maxBytes, keepPartial, dataPtr, sizePtr) {
+    var url = UTF8ToString(urlPtr);
+    try {
+      var xhr = new XMLHttpRequest();
+      xhr.open('GET', url, false);
+      xhr.responseType = 'arraybuffer';
+      xhr.timeout = timeoutMillis;
+      xhr.send(null);
+      if (xhr.status < 200 || xhr.status >= 300) return 0;
+      if (xhr.responseURL && xhr.responseURL !== new URL(url).href) return 0;
+      var body = xhr.response || new ArrayBuffer(0);
+      var size = body.byteLength;
+      if (size > maxBytes) {
+        if (!keepPartial) return 0;
+        size = maxBytes;
+      }
+      var p = _malloc(Math.max(size, 1));
+      if (!p) return 0;
+      HEAPU8.set(new Uint8Array(body, 0, size), p);
+      HEAPU32[dataPtr >> 2] = p;
+      HEAPU32[sizePtr >> 2] = size;
+      return 1;
+    } catch (e) {
+      return 0;
+    }
+  },
+});

@@ -1,0 +1,340 @@
+// The display backend in a web page: one canvas per top-level window, placed
+// in the page relative to the embed area (the element with id "pelorin").
+//
+// The program runs on workers; the page (DOM, input) belongs to the
+// browser's own thread. The two never wait for each other in that direction:
+// everything this side asks of the page is posted to the browser thread and
+// not waited for (platform/web/pelorin_lib.js), and input from the page is
+// put into the inbox below under a short lock and wakes the event thread.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/toolkit.h"
+
+extern "C" {
+// platform/web/pelorin_lib.js; each runs later on the browser thread. Blocks
+// handed over with a pointer are malloc'd here and freed there.
+void pelorin_page_start();
+void pelorin_page_create(int id, int embedded);
+void pelorin_page_destroy(int id);
+void pelorin_page_show(int id, int visible);
+void pelorin_page_raise(int id, int takeFocus);
+void pelorin_page_title(int id, char* latin1, int length);
+void pelorin_page_place(int id, int x, int y, int width, int height);
+void pelorin_page_present(int id, int x, int y, int width, int height, std::uint32_t* argb);
+}
+
+namespace platform {
+namespace {
+
+// What the page reports; filled on the browser thread, emptied on the event thread.
+struct PageInput {
+    enum class Kind : std::uint8_t { Move, Press, Release, Leave, KeyDown, KeyUp, Close, Focus, Moved };
+    PageInput(Kind k, int w, int px = 0, int py = 0, int b = 0, int mods = 0)
+        : kind(k), window(w), x(px), y(py), button(b), modifiers(mods) {}
+    Kind kind;
+    int window;  // 0: the active window (keys), or no window (focus)
+    int x = 0;
+    int y = 0;
+    int button = 0;
+    int modifiers = 0;  // DOM bits, see toolkitModifiers
+    std::string key;    // KeyboardEvent.key and .code, for keys
+    std::string code;
+};
+
+class Inbox {
+public:
+    void push(PageInput input) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            inputs_.push_back(std::move(input));
+        }
+        signal_.notify_one();
+    }
+    std::deque<PageInput> take() {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::deque<PageInput> out;
+        out.swap(inputs_);
+        return out;
+    }
+    void wait(int timeoutMillis) {
+        std::unique_lock<std::mutex> guard(lock_);
+        signal_.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMillis, 0)),
+                         [this] { return !inputs_.empty() || woken_; });
+        woken_ = false;
+    }
+    void wake() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            woken_ = true;
+        }
+        signal_.notify_one();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable signal_;
+    std::deque<PageInput> inputs_;
+    bool woken_ = false;
+};
+
+Inbox& inbox() {
+    static Inbox box;
+    return box;
+}
+
+// The page sends these bits (pelorin_lib.js, domModifiers).
+constexpr int kDomShift = 1, kDomCtrl = 2, kDomMeta = 4, kDomAlt = 8;
+
+int toolkitModifiers(int dom) {
+    int mods = 0;
+    if ((dom & kDomShift) != 0) mods |= Event::SHIFT_MASK;
+    if ((dom & kDomCtrl) != 0) mods |= Event::CTRL_MASK;
+    if ((dom & kDomMeta) != 0) mods |= Event::META_MASK;
+    if ((dom & kDomAlt) != 0) mods |= Event::ALT_MASK;
+    return mods;
+}
+
+// Keys that are not typed characters, by their KeyboardEvent.key name; 0 for the rest.
+int specialKey(const std::string& name) {
+    static const std::unordered_map<std::string, int> keys = {
+        {"Enter", Event::ENTER},     {"Tab", Event::TAB},           {"Backspace", Event::BACK_SPACE},
+        {"Escape", Event::ESCAPE},   {"Esc", Event::ESCAPE},        {"Delete", Event::DELETE},
+        {"Del", Event::DELETE},      {"Home", Event::HOME},         {"End", Event::END},
+        {"PageUp", Event::PGUP},     {"PageDown", Event::PGDN},     {"ArrowUp", Event::UP},
+        {"ArrowDown", Event::DOWN},  {"ArrowLeft", Event::LEFT},    {"ArrowRight", Event::RIGHT},
+        {"Up", Event::UP},           {"Down", Event::DOWN},         {"Left", Event::LEFT},
+        {"Right", Event::RIGHT},     {"Insert", Event::INSERT},
+    };
+    auto it = keys.find(name);
+    if (it != keys.end()) return it->second;
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+        int n = std::atoi(name.c_str() + 1);
+        if (n >= 1 && n <= 12 && std::to_string(n) == name.substr(1)) return Event::F1 + n - 1;
+    }
+    return 0;
+}
+
+// The character a key name stands for when it is one Latin-1 character
+// (the program's text is 8-bit); -1 for anything else ("Shift", "Dead", 'ĉ').
+int latin1Character(const std::string& name) {
+    auto* p = reinterpret_cast<const unsigned char*>(name.data());
+    if (name.size() == 1 && p[0] < 0x80) return p[0];
+    if (name.size() == 2 && (p[0] & 0xE0) == 0xC0 && (p[1] & 0xC0) == 0x80) {
+        int cp = ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+        return cp <= 0xFF ? cp : -1;
+    }
+    return -1;
+}
+
+class WebBackend final : public Backend {
+public:
+    WebBackend() { pelorin_page_start(); }
+    ~WebBackend() override {
+        for (auto& [id, w] : windows_) pelorin_page_destroy(id);
+    }
+
+    void createWindow(Window& w) override {
+        const int id = nextId_++;
+        windows_[id] = &w;
+        w.setPeer(std::uintptr_t(id));
+        pelorin_page_create(id, w.isEmbedded() ? 1 : 0);
+        moveResizeWindow(w);
+    }
+
+    void destroyWindow(Window& w) override {
+        const int id = int(w.peer());
+        if (id == 0) return;
+        pelorin_page_destroy(id);
+        windows_.erase(id);
+        w.setPeer(0);
+    }
+
+    void showWindow(Window& w) override {
+        if (int id = int(w.peer())) pelorin_page_show(id, 1);
+    }
+    void hideWindow(Window& w) override {
+        if (int id = int(w.peer())) pelorin_page_show(id, 0);
+    }
+
+    void raiseWindow(Window& w, bool takeFocus) override {
+        const int id = int(w.peer());
+        if (id == 0) return;
+        pelorin_page_raise(id, takeFocus ? 1 : 0);
+        // As a window manager would, the page answers with the focus; it
+        // comes back through the inbox like any other input.
+        if (takeFocus) inbox().push(PageInput{PageInput::Kind::Focus, id});
+    }
+
+    void updateWindow(Window& w, const std::string& title, bool, const Surface*) override {
+        const int id = int(w.peer());
+        if (id == 0) return;
+        auto* copy = static_cast<char*>(std::malloc(title.size() + 1));
+        if (copy == nullptr) return;
+        std::memcpy(copy, title.data(), title.size());
+        pelorin_page_title(id, copy, int(title.size()));
+    }
+
+    void moveResizeWindow(Window& w) override {
+        if (int id = int(w.peer())) pelorin_page_place(id, w.getX(), w.getY(), w.getWidth(), w.getHeight());
+    }
+
+    void present(Window& w, const Rectangle& area) override {
+        const int id = int(w.peer());
+        if (id == 0) return;
+        const Surface& src = w.pixels();
+        Rectangle r = area.intersected(src.bounds());
+        if (r.isEmpty()) return;
+        // The browser thread reads this copy when it gets to it; by then the
+        // window's own pixels may have moved on.
+        auto* copy = static_cast<std::uint32_t*>(std::malloc(std::size_t(r.width) * std::size_t(r.height) * 4));
+        if (copy == nullptr) return;
+        for (int y = 0; y < r.height; ++y) {
+            std::memcpy(copy + std::size_t(y) * std::size_t(r.width), src.row(r.y + y) + r.x, std::size_t(r.width) * 4);
+        }
+        pelorin_page_present(id, r.x, r.y, r.width, r.height, copy);
+    }
+
+    bool pollInput(Toolkit& tk) override {
+        std::deque<PageInput> inputs = inbox().take();
+        for (PageInput& in : inputs) handle(tk, in);
+        return !inputs.empty();
+    }
+
+    void waitInput(int timeoutMillis) override { inbox().wait(timeoutMillis); }
+    void wake() override { inbox().wake(); }
+
+private:
+    Window* window(int id) const {
+        auto it = windows_.find(id);
+        return it == windows_.end() ? nullptr : it->second;
+    }
+
+    void handle(Toolkit& tk, const PageInput& in) {
+        using Kind = PageInput::Kind;
+        const int mods = toolkitModifiers(in.modifiers);
+        if (in.kind == Kind::Focus) {
+            if (Window* w = window(in.window)) {
+                tk.activate(*w);
+            } else if (Window* active = tk.activeWindow()) {
+                tk.deactivate(*active);
+            }
+            return;
+        }
+        if (in.kind == Kind::KeyDown || in.kind == Kind::KeyUp) {
+            if (Window* w = tk.activeWindow()) key(tk, *w, in, mods);
+            return;
+        }
+        Window* w = window(in.window);
+        if (w == nullptr) return;  // gone while the input was on its way
+        switch (in.kind) {
+            case Kind::Move: tk.mouseMove(*w, in.x, in.y, mods); break;
+            case Kind::Press:
+            case Kind::Release: {
+                // As on classic toolkits, the other buttons arrive as modifier bits.
+                int m = mods;
+                if (in.button == 2) m |= Event::META_MASK;
+                if (in.button == 1) m |= Event::ALT_MASK;
+                if (in.kind == Kind::Press) {
+                    tk.mousePress(*w, in.x, in.y, m);
+                } else {
+                    tk.mouseRelease(*w, in.x, in.y, m);
+                }
+                break;
+            }
+            case Kind::Leave: tk.mouseLeaveWindow(*w); break;
+            case Kind::Close: tk.closeRequest(*w); break;
+            case Kind::Moved: tk.windowMoved(*w, in.x, in.y); break;
+            default: break;
+        }
+    }
+
+    // The same codes as on the desktop: action keys by name, characters as
+    // their Latin-1 code, and with Control or the system key held the
+    // unshifted letter, which is what the desktop's key symbols give.
+    void key(Toolkit& tk, Window& w, const PageInput& in, int mods) {
+        const bool down = in.kind == PageInput::Kind::KeyDown;
+        if (int k = specialKey(in.key)) {
+            if (down) {
+                tk.keyPress(w, k, mods);
+            } else {
+                tk.keyRelease(w, k, mods);
+            }
+            return;
+        }
+        if (!down) {
+            auto it = pressed_.find(in.code);
+            if (it == pressed_.end()) return;
+            const int k = it->second;
+            pressed_.erase(it);
+            tk.keyRelease(w, k, mods);
+            return;
+        }
+        int c = latin1Character(in.key);
+        if (c < 0) return;
+        if ((mods & (Event::CTRL_MASK | Event::META_MASK)) != 0 && c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        tk.keyPress(w, c, mods);
+        if (in.code.empty()) {
+            tk.keyRelease(w, c, mods);  // no physical key to wait for
+        } else {
+            pressed_[in.code] = c;
+        }
+    }
+
+    int nextId_ = 1;
+    std::unordered_map<int, Window*> windows_;
+    std::unordered_map<std::string, int> pressed_;  // character keys held, by physical key
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> makeScreenBackend() { return std::make_unique<WebBackend>(); }
+
+// Browser threads keep nothing of the display.
+void releaseThreadDisplayState() {}
+
+}  // namespace platform
+
+// Called by the page on the browser thread; they only fill the inbox.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void pelorin_web_pointer(int window, int kind, int x, int y, int button, int modifiers) {
+    using Kind = platform::PageInput::Kind;
+    static constexpr Kind kinds[] = {Kind::Move, Kind::Press, Kind::Release, Kind::Leave};
+    if (kind < 0 || kind > 3) return;
+    platform::PageInput in(kinds[kind], window, x, y, button, modifiers);
+    platform::inbox().push(std::move(in));
+}
+
+// key and code are malloc'd UTF-8 text, freed here.
+EMSCRIPTEN_KEEPALIVE void pelorin_web_key(int down, char* key, char* code, int modifiers) {
+    platform::PageInput in(down != 0 ? platform::PageInput::Kind::KeyDown : platform::PageInput::Kind::KeyUp, 0, 0, 0,
+                           0, modifiers);
+    if (key != nullptr) in.key = key;
+    if (code != nullptr) in.code = code;
+    std::free(key);
+    std::free(code);
+    platform::inbox().push(std::move(in));
+}
+
+// kind 0: the close box; 1: the focus went to window (0: to no window of
+// ours); 2: the window was dragged to x, y.
+EMSCRIPTEN_KEEPALIVE void pelorin_web_window(int window, int kind, int x, int y) {
+    using Kind = platform::PageInput::Kind;
+    static constexpr Kind kinds[] = {Kind::Close, Kind::Focus, Kind::Moved};
+    if (kind < 0 || kind > 2) return;
+    platform::PageInput in(kinds[kind], window, x, y);
+    platform::inbox().push(std::move(in));
+}
+
+}  // extern "C"

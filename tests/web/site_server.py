@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Serves the browser build's site on 127.0.0.1 for the browser tests and the web benchmark.
+
+    site_server.py SITE [--plain] [--missing NAME]... [--log FILE]
+
+Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
+cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
+worker has to make the page isolated). Each --missing name is answered with 404, as a server that lacks
+the file would; --log writes one line per request, with the time it was answered.
+"""
+import argparse
+import functools
+import http.server
+import sys
+import time
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("--plain", action="store_true")
+    parser.add_argument("--missing", action="append", default=[])
+    parser.add_argument("--log")
+    args = parser.parse_args()
+    missing = {"/" + name.lstrip("/") for name in args.missing}
+    log = open(args.log, "a", buffering=1) if args.log else None
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        extensions_map = {
+            **http.server.SimpleHTTPRequestHandler.extensions_map,
+            ".js": "text/javascript",
+            ".wasm": "application/wasm",
+            ".txt": "text/plain; charset=iso-8859-1",
+        }
+
+        def send_head(self):
+            if self.path.split("?")[0] in missing:
+                self.send_error(404)
+                return None
+            return super().send_head()
+
+        def end_headers(self):
+            if not args.plain:
+                self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+                self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+            self.send_header("Cache-Control", "no-store")
+            super().end_headers()
+
+        def log_message(self, fmt, *values):
+            if log:
+                log.write("%.3f %s\n" % (time.time(), fmt % values))
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+                                             functools.partial(Handler, directory=args.site))
+    print("port", server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,445 @@
+#!/usr/bin/env python3
+"""The tutor in a real browser: headless Chromium against the built site on a loopback server.
+
+    web_test.py SITE OUT_DIR [--desktop-menu PNG] [--only NAME]...
+
+Each case starts its own browser with a fresh profile (one browser at a time) and its own server, waits
+for real conditions (the status lines the page prints on its console, pixels of the windows' canvases),
+and leaves screenshots in OUT_DIR. --desktop-menu is the desktop's frame of the main menu, which the
+main menu in the browser must match in layout. Exits 1 if any case fails.
+"""
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp import Browser, WaitTimeout  # noqa: E402
+import layout  # noqa: E402
+
+MAIN = "Pelorin"
+PANEL = "Pelorin panel"
+ABOUT = "About Tutor"
+LOADING = "Preparing"
+
+# Waits are generous: two shared cores and a browser compiling the program.
+START_TIMEOUT = 60
+MENU_TIMEOUT = 180
+STEP_TIMEOUT = 20
+
+# Colours of the status button: its text when active and when inactive, and its face.
+STATUS_TEXT = (68, 44, 20)
+STATUS_TEXT_INACTIVE = (138, 114, 90)
+STATUS_FACE = (202, 178, 154)
+# The answer message of a drill.
+GREEN = (0, 140, 80)
+RED = (200, 0, 0)
+
+# Places in the windows, as fractions of the canvas (left, top, right, bottom): the layouts' own
+# placement strings. The status button's text area keeps clear of its bevel, whose bottom edge has
+# the inactive text colour.
+STATUS_TEXT_AREA = (0.1, 0.2, 0.9, 0.8)
+MENU_TITLE = (0.15, 0.03, 0.85, 0.11)
+MENU_BUTTONS = {
+    "Introduction": (0.35, 0.30, 0.65, 0.39),
+    "Phonetics": (0.13, 0.47, 0.43, 0.56),
+    "Determinants": (0.57, 0.47, 0.87, 0.56),
+    "Transliterate": (0.13, 0.64, 0.43, 0.73),
+    "Vocabulary": (0.57, 0.64, 0.87, 0.73),
+    "About": (0.08, 0.88, 0.24, 0.96),
+    "Exit": (0.76, 0.88, 0.92, 0.96),
+}
+DRILL_GLYPHS = (0.02, 0.23, 0.98, 0.49)
+DRILL_RESPONSE = (0.10, 0.49, 0.90, 0.59)
+DRILL_CHOICES = [(0.07, 0.61, 0.47, 0.69), (0.53, 0.61, 0.93, 0.69),
+                 (0.07, 0.71, 0.47, 0.79), (0.53, 0.71, 0.93, 0.79)]
+DRILL_CHOICE_AREA = (0.07, 0.61, 0.93, 0.79)
+DRILL_MAIN = (0.07, 0.88, 0.24, 0.96)
+DRILL_HINT = (0.53, 0.88, 0.70, 0.96)
+ABOUT_CLOSE = (0.38, 0.70, 0.62, 0.79)
+
+# The answer message stays 1.3 s after the press, so it cannot be seen gone sooner after the click
+# (a little less for the two clocks' ticks); seeing it gone late only means a slow poll.
+PAUSE_MIN = 1.25
+PAUSE_MAX = 8.0
+
+
+def centre(box):
+    return (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
+
+
+class Session:
+    """One browser on one server, with the steps the cases share."""
+
+    def __init__(self, site, out, name, server_options=()):
+        self.out = out
+        self.name = name
+        self.server_log = os.path.join(out, f"{name}-server.log")
+        open(self.server_log, "w").close()
+        self.server = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "site_server.py"), site,
+             "--log", self.server_log, *server_options],
+            stdout=subprocess.PIPE, text=True)
+        line = self.server.stdout.readline().split()
+        if len(line) != 2 or line[0] != "port":
+            self.server.kill()
+            self.server.wait()
+            raise RuntimeError("the site server did not start")
+        self.url = f"http://127.0.0.1:{line[1]}/pelorin.html"
+        self.browser = None
+        try:
+            self.browser = Browser(log_path=os.path.join(out, f"{name}-chromium.log"))
+        except Exception:
+            self.close()
+            raise
+        self.shots = 0
+
+    def close(self):
+        if self.browser is not None:
+            self.browser.close()
+        self.server.terminate()
+        self.server.wait()
+
+    def shot(self, label):
+        self.shots += 1
+        self.browser.screenshot(os.path.join(self.out, f"{self.name}-{self.shots}-{label}.png"))
+
+    def statuses(self):
+        return [line[len("pelorin: status "):] for line in self.browser.lines("pelorin: status ")]
+
+    def wait_status(self, text, nth=1, timeout=STEP_TIMEOUT):
+        """Waits until the status button has put the text on screen for the nth time."""
+        try:
+            self.browser.wait(f"status '{text}' (#{nth})", lambda: self.statuses().count(text) >= nth, timeout)
+        except WaitTimeout as e:
+            raise WaitTimeout(f"{e}; the statuses were {self.statuses()}") from None
+
+    def away(self):
+        """Moves the pointer off every window, so that no button shows its pointer-over look."""
+        self.browser.move(5, 5)
+
+    def stable(self, title, box=(0, 0, 1, 1)):
+        """Waits until a window's pixels stop changing for a moment; returns their digest."""
+        b = self.browser
+        last = [None]
+
+        def settled():
+            now = b.digest(title, box)
+            same = now is not None and now == last[0]
+            last[0] = now
+            if not same:
+                time.sleep(0.25)
+            return now if same else None
+        return b.wait(f"'{title}' to settle", settled, STEP_TIMEOUT)
+
+    def open_page(self):
+        """Loads the page and waits for the status button on screen."""
+        b = self.browser
+        b.navigate(self.url)
+        b.wait("the status panel painted",
+               lambda: (b.count(PANEL, STATUS_TEXT_AREA, STATUS_FACE, 2) or 0) > 1000, START_TIMEOUT)
+        self.wait_status("Start Pelorin")
+
+    def press_status(self):
+        self.browser.click_in(PANEL, 0.5, 0.5)
+
+    def start_to_menu(self):
+        """Start Pelorin, then waits for the main menu; returns the menu's digest."""
+        self.open_page()
+        self.press_status()
+        self.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
+        self.away()
+        return self.stable(MAIN)
+
+    def status_ink(self):
+        b = self.browser
+        return (b.count(PANEL, STATUS_TEXT_AREA, STATUS_TEXT, 3),
+                b.count(PANEL, STATUS_TEXT_AREA, STATUS_TEXT_INACTIVE, 3))
+
+    def open_screen(self, button, menu_title):
+        """Clicks a main menu button and waits until the screen has changed and settled."""
+        b = self.browser
+        b.click_in(MAIN, *centre(MENU_BUTTONS[button]))
+        b.wait(f"the {button} screen", lambda: b.digest(MAIN, MENU_TITLE) not in (None, menu_title), STEP_TIMEOUT)
+        self.away()
+        self.stable(MAIN)
+
+    def message(self):
+        """Pixels of the drill's answer message in green and in red."""
+        b = self.browser
+        return (b.count(MAIN, DRILL_RESPONSE, GREEN, 12), b.count(MAIN, DRILL_RESPONSE, RED, 12))
+
+
+def case_status_button(s):
+    """Start -> "Pelorin is Loading" (inactive, a press does nothing) -> "Pelorin is Running" with the menu."""
+    b = s.browser
+    s.open_page()
+    s.away()
+    start_look = s.stable(PANEL)
+    active, inactive = s.status_ink()
+    # Edge pixels of the dark text blend with the face into the inactive colour, fewer than the text's own.
+    assert active > 20 and inactive < active, f"'Start Pelorin' ink: {active} active, {inactive} inactive"
+    s.shot("start")
+
+    s.press_status()
+    s.wait_status("Pelorin is Loading")
+    b.wait("the inactive text colour", lambda: s.status_ink()[1] > 20, STEP_TIMEOUT)
+    active, inactive = s.status_ink()
+    print(f"    status ink while loading: {active} active, {inactive} inactive")
+    assert active == 0, f"'Pelorin is Loading' shows {active} pixels in the active text colour"
+    s.shot("loading")
+    # A press while loading: the button is inactive and nothing may happen.
+    assert not b.lines("pelorin: main menu shown"), "the menu came up before the press while loading"
+    s.press_status()
+
+    s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
+    lines = b.lines("pelorin: ")
+    assert lines.index("pelorin: main menu shown") < lines.index("pelorin: status Pelorin is Running"), \
+        f"'Pelorin is Running' came before the main menu was on screen: {lines}"
+    s.away()
+    running_look = s.stable(PANEL)
+    active, inactive = s.status_ink()
+    assert active > 20 and inactive < active, f"'Pelorin is Running' ink: {active} active, {inactive} inactive"
+    assert running_look != start_look, "the status button looks the same as 'Start Pelorin'"
+    assert s.statuses() == ["Start Pelorin", "Pelorin is Loading", "Pelorin is Running"], s.statuses()
+    windows = b.eval("[].map.call(document.querySelectorAll('canvas[data-title]'),"
+                     " function (c) { return c.getAttribute('data-title'); })")
+    assert windows.count(MAIN) == 1 and windows.count(LOADING) <= 1, f"windows after one start: {windows}"
+    assert b.rect(LOADING) is None, "the loading window is still shown"
+    s.stable(MAIN)
+    s.shot("menu")
+
+
+def case_drill_answers(s):
+    """Vocabulary: a right answer shows the green message, then the next word; a wrong one the red message."""
+    b = s.browser
+    s.start_to_menu()
+    menu_title = b.digest(MAIN, MENU_TITLE)
+    s.open_screen("Vocabulary", menu_title)
+    assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the drill shows no glyphs"
+    assert s.message() == (0, 0), f"a message before any answer: {s.message()}"
+    s.shot("drill")
+
+    seen = set()
+    choice = 0
+    for attempt in range(16):
+        glyphs, choices = b.digest(MAIN, DRILL_GLYPHS), b.digest(MAIN, DRILL_CHOICE_AREA)
+        pressed = time.monotonic()
+        b.click_in(MAIN, *centre(DRILL_CHOICES[choice]))
+        s.away()
+        kind = b.wait("the answer message", lambda: ("right" if s.message()[0] > 15 else
+                                                     "wrong" if s.message()[1] > 15 else None), STEP_TIMEOUT)
+        green, red = s.message()
+        assert (green == 0) != (red == 0), f"the message is green ({green}) and red ({red}) at once"
+        if kind not in seen:
+            s.shot(f"answer-{kind}")
+        seen.add(kind)
+        b.wait("the message to clear", lambda: s.message() == (0, 0), STEP_TIMEOUT)
+        pause = time.monotonic() - pressed
+        assert PAUSE_MIN <= pause <= PAUSE_MAX, f"the {kind} message was gone {pause:.2f} s after the press"
+        s.stable(MAIN)
+        after_glyphs, after_choices = b.digest(MAIN, DRILL_GLYPHS), b.digest(MAIN, DRILL_CHOICE_AREA)
+        if kind == "right":
+            assert (after_glyphs, after_choices) != (glyphs, choices), "no next word after a right answer"
+            choice = 0
+        else:
+            assert (after_glyphs, after_choices) == (glyphs, choices), "a wrong answer changed the word"
+            choice += 1
+            assert choice < 4, "none of the four answers was right"
+        if seen == {"right", "wrong"}:
+            break
+    assert seen == {"right", "wrong"}, f"saw only {seen} in 16 answers"
+
+
+def case_about_is_modal(s):
+    """About opens above the main window, holds back its input, and closes with its button."""
+    b = s.browser
+    s.start_to_menu()
+    menu_title = b.digest(MAIN, MENU_TITLE)
+    b.click_in(MAIN, *centre(MENU_BUTTONS["About"]))
+    b.wait("the About dialog", lambda: b.rect(ABOUT), STEP_TIMEOUT)
+    s.away()
+    s.stable(ABOUT)
+    s.shot("about")
+    z = b.eval("[%s].map(function (t) { var c = __pelorinTest.canvas(t); "
+               "return +getComputedStyle(c.parentNode).zIndex; })" % f"'{ABOUT}', '{MAIN}'")
+    assert z[0] > z[1], f"About is not above the main window (z-index {z})"
+
+    # A press on the main window's Phonetics button where the dialog does not cover it.
+    main, about = b.rect(MAIN), b.rect(ABOUT)
+    box = MENU_BUTTONS["Phonetics"]
+    x = main[0] + (box[0] + 0.02) * main[2]
+    y = main[1] + centre(box)[1] * main[3]
+    assert x < about[0] - 4, "the dialog covers the Phonetics button"
+    assert b.eval(f"document.elementFromPoint({x}, {y}) === __pelorinTest.canvas('{MAIN}')"), \
+        "the press would not reach the main window"
+    b.click(x, y)
+    s.away()
+    s.stable(MAIN)
+    assert b.rect(ABOUT), "the About dialog went away after a press on the main window"
+
+    b.click_in(ABOUT, *centre(ABOUT_CLOSE))
+    b.wait("the About dialog to close", lambda: b.rect(ABOUT) is None, STEP_TIMEOUT)
+    s.away()
+    s.stable(MAIN)
+    assert b.digest(MAIN, MENU_TITLE) == menu_title, "the press during About reached the main window"
+    # Input reaches the main window again.
+    s.open_screen("Phonetics", menu_title)
+
+
+def close_box(s):
+    b = s.browser
+    r = b.eval(f"(function () {{ var c = __pelorinTest.canvas('{MAIN}');"
+               " var r = c.parentNode.querySelector('.pelorin-close').getBoundingClientRect();"
+               " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+    b.click(*r)
+
+
+# The ways out of the main window, each followed by "Redisplay Pelorin" and a press that brings it back.
+LEAVE = [
+    ("escape", lambda s: s.browser.key("Escape", "Escape", 27)),
+    ("exit-button", lambda s: s.browser.click_in(MAIN, *centre(MENU_BUTTONS["Exit"]))),
+    ("close-box", close_box),
+]
+
+
+def case_leave_and_redisplay(s):
+    """Escape, Exit and the close box leave "Redisplay Pelorin"; a press shows the main menu again."""
+    b = s.browser
+    menu = s.start_to_menu()
+    running_look = s.stable(PANEL)
+    for n, (name, leave) in enumerate(LEAVE, start=1):
+        leave(s)
+        s.wait_status("Redisplay Pelorin", nth=n)
+        b.wait("the main window to go", lambda: b.rect(MAIN) is None, STEP_TIMEOUT)
+        s.away()
+        redisplay_look = s.stable(PANEL)
+        assert redisplay_look != running_look, f"{name}: the status button still looks like 'Pelorin is Running'"
+        if n == 1:
+            s.shot("redisplay")
+        s.press_status()
+        s.wait_status("Pelorin is Running", nth=n + 1)
+        b.wait("the main window back", lambda: b.rect(MAIN), STEP_TIMEOUT)
+        s.away()
+        assert s.stable(MAIN) == menu, f"{name}: the main window came back other than on the main menu"
+        assert s.stable(PANEL) == running_look, f"{name}: the status button looks unlike 'Pelorin is Running'"
+    s.shot("back")
+
+
+def case_missing_drill_file(s):
+    """vocabulary.txt answered with 404: the Vocabulary drill is empty and everything else works."""
+    b = s.browser
+    s.start_to_menu()
+    with open(s.server_log) as log:
+        assert any('"GET /vocabulary.txt' in line and '" 404' in line for line in log), \
+            "the server did not answer vocabulary.txt with 404"
+    menu_title = b.digest(MAIN, MENU_TITLE)
+    s.open_screen("Vocabulary", menu_title)
+    assert b.dark(MAIN, DRILL_GLYPHS) == 0, "the empty drill shows glyphs"
+    assert b.dark(MAIN, DRILL_HINT, 140) == 0, "the empty drill shows a Hint button"
+    s.shot("empty-drill")
+    b.click_in(MAIN, *centre(DRILL_CHOICES[0]))
+    s.away()
+    b.wait("the red message", lambda: s.message()[1] > 3, STEP_TIMEOUT)
+    assert s.message()[0] == 0, "an answer on the empty drill counted as right"
+    b.wait("the message to clear", lambda: s.message() == (0, 0), STEP_TIMEOUT)
+    b.click_in(MAIN, *centre(DRILL_MAIN))
+    b.wait("the main menu", lambda: b.digest(MAIN, MENU_TITLE) == menu_title, STEP_TIMEOUT)
+    s.away()
+    s.stable(MAIN)
+    s.open_screen("Phonetics", menu_title)
+    assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the Phonetics drill shows no glyphs"
+    s.shot("phonetics")
+
+
+def case_plain_server(s):
+    """A server without the isolation headers: the site's service worker isolates the page."""
+    b = s.browser
+    s.start_to_menu()
+    assert b.eval("crossOriginIsolated"), "the page is not cross-origin isolated"
+    assert b.eval("!!navigator.serviceWorker.controller"), "the service worker does not control the page"
+    with open(s.server_log) as log:
+        assert any("/coi-sw.js" in line for line in log), "the service worker was never fetched"
+    s.shot("menu")
+
+
+def case_same_layout_as_desktop(s, desktop_png):
+    """The browser's main menu has the desktop's layout: text lines and buttons in the same places."""
+    b = s.browser
+    s.start_to_menu()
+    s.shot("menu")
+    width, height, pixels = b.rgb(MAIN)
+    web = layout.Image(width, height, pixels)
+    web.save_ppm(os.path.join(s.out, f"{s.name}-web-menu.ppm"))
+    desktop = layout.Image.read(desktop_png)
+    problems = layout.compare(desktop, web)
+    for line in layout.describe(desktop, web):
+        print("   ", line)
+    assert not problems, "layouts differ:\n  " + "\n  ".join(problems)
+
+
+CASES = [
+    ("status-button", case_status_button, ()),
+    ("drill-answers", case_drill_answers, ()),
+    ("about-modal", case_about_is_modal, ()),
+    ("leave-and-redisplay", case_leave_and_redisplay, ()),
+    ("missing-drill-file", case_missing_drill_file, ("--missing", "vocabulary.txt")),
+    ("plain-server", case_plain_server, ("--plain",)),
+    ("desktop-layout", case_same_layout_as_desktop, ()),
+]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("site")
+    parser.add_argument("out")
+    parser.add_argument("--desktop-menu")
+    parser.add_argument("--only", action="append")
+    args = parser.parse_args()
+    # Stopped from outside (a time limit), the running case still closes its browser and server.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    os.makedirs(args.out, exist_ok=True)
+    failed = []
+    for name, case, server_options in CASES:
+        if args.only and name not in args.only:
+            continue
+        extra = ()
+        if case is case_same_layout_as_desktop:
+            if not args.desktop_menu:
+                print(f"FAIL {name}: no desktop frame given (--desktop-menu)")
+                failed.append(name)
+                continue
+            extra = (args.desktop_menu,)
+        began = time.monotonic()
+        s = None
+        try:
+            s = Session(args.site, args.out, name, server_options)
+            case(s, *extra)
+            if s.browser.exceptions:
+                raise AssertionError(f"the page threw: {s.browser.exceptions[0]}")
+            print(f"ok   {name} ({time.monotonic() - began:.1f} s)", flush=True)
+        except Exception as e:  # every failure is reported, and the next case still runs
+            failed.append(name)
+            print(f"FAIL {name} ({time.monotonic() - began:.1f} s): {e}", flush=True)
+            traceback.print_exc()
+            if s is not None and s.browser is not None:
+                try:
+                    s.shot("failure")
+                    print("    console:", *[t for _, t in s.browser.console[-15:]], sep="\n      ")
+                except Exception:
+                    pass
+        finally:
+            if s is not None:
+                s.close()
+    if failed:
+        print("web tests FAILED:", ", ".join(failed))
+        return 1
+    print("web tests passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
