@@ -190,6 +190,12 @@ std::atomic<bool> fontconfigUsed{false};
 
 bool findSystemFaceFile(std::string_view family, int style, int pixelSize, FaceFile& out) {
     fontconfigUsed.store(true);
+    // fontconfig keeps parser state that only FcFini hands back. The font
+    // registry winds it up when it goes, but a lookup made without the
+    // registry (tools, tests) must not leave it behind either.
+    static const struct WindUpAtExit {
+        ~WindUpAtExit() { releaseSystemFaceLookup(); }
+    } windUp;
     const std::string request(family);
     const bool bold = (style & Font::BOLD) != 0;
     const bool italic = (style & Font::ITALIC) != 0;
