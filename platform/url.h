@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -58,6 +59,16 @@ struct FetchLimits {
     long lowSpeedBytesPerSec = 1;  // a transfer slower than this ...
     long lowSpeedTimeSec = 10;     // ... for this long fails
     std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+
+    // The defaults with the longest wait for one file set to `seconds`, and
+    // the other waits held within it.
+    static FetchLimits withTimeout(long seconds) {
+        FetchLimits limits;
+        limits.totalTimeoutMs = seconds * 1000;
+        limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, limits.totalTimeoutMs);
+        limits.lowSpeedTimeSec = std::min(limits.lowSpeedTimeSec, seconds);
+        return limits;
+    }
 };
 
 // Fetches the whole resource at url into body. Redirects are not followed; a

@@ -13,30 +13,15 @@ kind=${1:-release}
 # The browser build: Debian's Emscripten (its ports would need downloads, so none are used),
 # stb for fonts and pictures, node for Emscripten's own tools, and headless Chromium to try the site.
 build_web() {
-  local packages=(emscripten libstb-dev nodejs chromium python3-websocket) missing=() package status
-  for package in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == installed ]] || missing+=("$package")
-  done
-  if (( ${#missing[@]} > 0 )); then
-    local as_root=()
-    (( EUID == 0 )) || as_root=(sudo)
-    echo "build.sh: installing ${missing[*]}"
-    "${as_root[@]}" apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
+  scripts/setup.sh emscripten libstb-dev nodejs chromium python3-websocket
   # Emscripten's optimiser runs on node and needs Debian's node modules above -O0.
   export NODE_PATH=/usr/share/nodejs
 
   local dir=build/web
-  # The fonts the program carries under /fonts: Latin-1 subsets where the subsetter is there.
-  local fonts=$dir/fonts noto=/usr/share/fonts/truetype/noto
+  # The fonts the program carries under /fonts: Latin-1 subsets of Noto Sans.
+  local fonts=$dir/fonts
   mkdir -p "$fonts"
-  if [[ -x scripts/web-fonts.sh ]]; then
-    scripts/web-fonts.sh "$fonts"
-  else
-    cp "$noto"/NotoSans-{Regular,Bold,Italic,BoldItalic}.ttf "$fonts"/
-  fi
+  scripts/web-fonts.sh "$fonts"
 
   emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPELORIN_BUILD_TESTS=OFF -DPELORIN_BUILD_BENCH=OFF -DPELORIN_WEB_FONTS_DIR="$PWD/$fonts" "$@"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Pelorin needs to build, test and run.
 # Quiet and quick when everything is already there, so the other scripts can call it every time.
+#   scripts/setup.sh               the packages of the desktop build, its tests and its package
+#   scripts/setup.sh PACKAGE...    just these (the web build names its own)
 set -euo pipefail
 
 packages=(
@@ -26,6 +28,8 @@ packages=(
   # Install tests: the manual pages are formatted with groff and man, the desktop entry validated.
   groff-base man-db desktop-file-utils
 )
+
+(( $# == 0 )) || packages=("$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -20,21 +20,7 @@ fonts=/usr/share/fonts/truetype/noto
 faces=(NotoSans-Regular NotoSans-Bold NotoSans-Italic NotoSans-BoldItalic)
 
 # pyftsubset comes with Debian's fonttools; the fonts with fonts-noto-core.
-needed=()
-command -v pyftsubset >/dev/null 2>&1 || needed+=(fonttools)
-for face in "${faces[@]}"; do
-  [[ -r "$fonts/$face.ttf" ]] || { needed+=(fonts-noto-core); break; }
-done
-if (( ${#needed[@]} > 0 )); then
-  as_root=()
-  if (( EUID != 0 )); then
-    command -v sudo >/dev/null 2>&1 || { echo "web-fonts.sh: needs ${needed[*]}; run as root." >&2; exit 1; }
-    as_root=(sudo)
-  fi
-  echo "web-fonts.sh: installing ${needed[*]}"
-  "${as_root[@]}" apt-get update -qq
-  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${needed[@]}"
-fi
+"$(dirname "${BASH_SOURCE[0]}")"/setup.sh fonttools fonts-noto-core
 
 mkdir -p "$out"
 for face in "${faces[@]}"; do

@@ -183,10 +183,7 @@ int main(int argc, char** argv) {
     const platform::Url codeBase = parseBase("the code base", options.codeBase);
     const platform::Url documentBase = parseBase("the document base", options.documentBase);
 
-    platform::FetchLimits limits;
-    limits.totalTimeoutMs = options.timeoutSec * 1000;
-    limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, limits.totalTimeoutMs);
-    limits.lowSpeedTimeSec = std::min(limits.lowSpeedTimeSec, options.timeoutSec);
+    const platform::FetchLimits limits = platform::FetchLimits::withTimeout(options.timeoutSec);
 
     if (!platform::Toolkit::start(platform::Toolkit::Display::Screen)) {
         std::fprintf(stderr, "pelorin-host: cannot open the display\n");

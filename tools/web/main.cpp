@@ -103,10 +103,7 @@ int main(int argc, char** argv) {
     const std::optional<platform::Url> documentBase = parseBase("document base", options.documentBase);
     if (!codeBase || !documentBase) return 2;
 
-    platform::FetchLimits limits;
-    limits.totalTimeoutMs = options.timeoutSec * 1000;
-    limits.connectTimeoutMs = std::min(limits.connectTimeoutMs, limits.totalTimeoutMs);
-    limits.lowSpeedTimeSec = std::min(limits.lowSpeedTimeSec, options.timeoutSec);
+    const platform::FetchLimits limits = platform::FetchLimits::withTimeout(options.timeoutSec);
 
     if (!platform::Toolkit::start(platform::Toolkit::Display::Screen)) {
         std::fprintf(stderr, "pelorin: cannot reach the page\n");
