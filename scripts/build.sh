@@ -2,7 +2,8 @@
 # Configures and builds Pelorin with CMake and Ninja.
 #   scripts/build.sh [release|debug|asan|tsan|fuzz|web] [extra CMake options...]
 # Each kind has its own build folder, build/<kind>, so switching kinds never rebuilds the others.
-# web builds the tutor for the browser with Emscripten and assembles a static site in build/web/site.
+# web builds the tutor for the browser with Emscripten and assembles a static site in build/web/site
+# (or in $PELORIN_WEB_DIR/site).
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -17,7 +18,8 @@ build_web() {
   # Emscripten's optimiser runs on node and needs Debian's node modules above -O0.
   export NODE_PATH=/usr/share/nodejs
 
-  local dir=build/web
+  # PELORIN_WEB_DIR builds elsewhere, e.g. to try a change beside the usual site.
+  local dir=${PELORIN_WEB_DIR:-build/web}
   # The fonts the program carries under /fonts: Latin-1 subsets of Noto Sans.
   local fonts=$dir/fonts
   mkdir -p "$fonts"
