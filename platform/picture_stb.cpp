@@ -214,6 +214,11 @@ private:
 // after the frame is full. The codes are followed as stb_image follows them,
 // counting pixels only. Empty when the stream ends, breaks off or goes
 // wrong before the frame is full: the desktop calls such a frame damaged.
+// stb_image draws a string by recursing once per pixel of it. A code makes a
+// string at most one pixel longer than the one before it, so a frame within
+// the caps holds none longer than 2896 pixels, and stb_image's table none
+// longer than 4093 whatever the caps. A browser worker's stack (about 500 KB
+// in Chromium) holds some 7000 of those calls before they are optimised.
 std::vector<std::uint8_t> completeLzwStream(const GifFrame& frame) {
     const int clear = 1 << frame.minCodeSize;
     const std::int64_t pixels = std::int64_t(frame.width) * frame.height;

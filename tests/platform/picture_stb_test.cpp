@@ -214,6 +214,26 @@ struct GifBuilder {
     }
 };
 
+// A clear code, one literal, then codes that each name the entry the code
+// before them has just made, so that every code draws a string one pixel
+// longer than the last, up to longest pixels; then the end code. Code widths
+// grow as the decoder's table does.
+std::vector<std::pair<int, int>> lengtheningStrings(int minCodeSize, int longest) {
+    const int clear = 1 << minCodeSize;
+    int bits = minCodeSize + 1, next = clear + 2;
+    std::vector<std::pair<int, int>> codes = {{clear, bits}, {0, bits}};
+    auto grow = [&] {
+        if (next == (1 << bits) && bits < 12) ++bits;
+    };
+    grow();
+    for (int length = 2; length <= longest && next < 4096; ++length) {
+        codes.push_back({next++, bits});
+        grow();
+    }
+    codes.push_back({clear + 1, bits});
+    return codes;
+}
+
 // With two bits per pixel the clear code is 4, the end code 5; codes are 3
 // bits wide until the table reaches 8 entries, then 4.
 TEST(StbPictures, GifStreamsAndFramesTheTestPicturesDoNotHold) {
@@ -256,6 +276,16 @@ TEST(StbPictures, GifStreamsAndFramesTheTestPicturesDoNotHold) {
     wideCodes.codes = {{512, 10}, {0, 10}, {1, 10}, {2, 10}, {3, 10}, {513, 10}};
     GifBuilder emptyFrame = plain;
     emptyFrame.width = 0;
+    // stb_image draws a string by recursing once per pixel of it, so the
+    // longest strings the caps let through are its deepest recursion: with
+    // each code one pixel longer, 2048 x 2048 pixels are full partway
+    // through the string of 2896, and the rest of the stream is never read.
+    GifBuilder longestStrings = plain;
+    longestStrings.screenWidth = longestStrings.width = 2048;
+    longestStrings.screenHeight = longestStrings.height = 2048;
+    longestStrings.tableBits = 8;
+    longestStrings.minCodeSize = 8;
+    longestStrings.codes = lengtheningStrings(8, 4095 - 256);
 
     const Case cases[] = {
         {"plain", plain, LoadProblem::None},
@@ -272,6 +302,7 @@ TEST(StbPictures, GifStreamsAndFramesTheTestPicturesDoNotHold) {
         {"codes repeating earlier strings", repeated, LoadProblem::None},
         {"more than 8 bits per pixel", wideCodes, LoadProblem::Damaged},
         {"frame without pixels", emptyFrame, LoadProblem::Damaged},
+        {"strings as long as the caps allow", longestStrings, LoadProblem::None},
     };
     for (const Case& c : cases) {
         const std::vector<std::uint8_t> bytes = c.gif.bytes();
