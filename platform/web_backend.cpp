@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/toolkit.h"
 
@@ -30,6 +31,8 @@ void pelorin_page_destroy(int id);
 void pelorin_page_show(int id, int visible);
 void pelorin_page_raise(int id, int takeFocus);
 void pelorin_page_title(int id, char* latin1, int length);
+void pelorin_page_resizable(int id, int resizable);
+void pelorin_page_icon(int id, int width, int height, std::uint32_t* argb);
 void pelorin_page_place(int id, int x, int y, int width, int height);
 void pelorin_page_present(int id, int x, int y, int width, int height, std::uint32_t* argb);
 }
@@ -39,12 +42,12 @@ namespace {
 
 // What the page reports; filled on the browser thread, emptied on the event thread.
 struct PageInput {
-    enum class Kind : std::uint8_t { Move, Press, Release, Leave, KeyDown, KeyUp, Close, Focus, Moved };
+    enum class Kind : std::uint8_t { Move, Press, Release, Leave, KeyDown, KeyUp, Close, Focus, Moved, Resized };
     PageInput(Kind k, int w, int px = 0, int py = 0, int b = 0, int mods = 0)
         : kind(k), window(w), x(px), y(py), button(b), modifiers(mods) {}
     Kind kind;
     int window;  // 0: the active window (keys), or no window (focus)
-    int x = 0;
+    int x = 0;  // for Resized, the width and height asked for
     int y = 0;
     int button = 0;
     int modifiers = 0;  // DOM bits, see toolkitModifiers
@@ -141,12 +144,12 @@ class WebBackend final : public Backend {
 public:
     WebBackend() { pelorin_page_start(); }
     ~WebBackend() override {
-        for (auto& [id, w] : windows_) pelorin_page_destroy(id);
+        for (auto& [id, page] : windows_) pelorin_page_destroy(id);
     }
 
     void createWindow(Window& w) override {
         const int id = nextId_++;
-        windows_[id] = &w;
+        windows_[id].window = &w;
         w.setPeer(std::uintptr_t(id));
         pelorin_page_create(id, w.isEmbedded() ? 1 : 0);
         moveResizeWindow(w);
@@ -176,13 +179,28 @@ public:
         if (takeFocus) inbox().push(PageInput{PageInput::Kind::Focus, id});
     }
 
-    void updateWindow(Window& w, const std::string& title, bool, const Surface*) override {
+    // Called for every move and resize too; the page hears only of what changed.
+    void updateWindow(Window& w, const std::string& title, bool resizable, const Surface* icon) override {
         const int id = int(w.peer());
-        if (id == 0) return;
-        auto* copy = static_cast<char*>(std::malloc(title.size() + 1));
-        if (copy == nullptr) return;
-        std::memcpy(copy, title.data(), title.size());
-        pelorin_page_title(id, copy, int(title.size()));
+        auto it = windows_.find(id);
+        if (it == windows_.end()) return;
+        PageWindow& page = it->second;
+        if (!page.titleSent || page.title != title) {
+            auto* copy = static_cast<char*>(std::malloc(title.size() + 1));
+            if (copy != nullptr) {
+                std::memcpy(copy, title.data(), title.size());
+                pelorin_page_title(id, copy, int(title.size()));
+                page.title = title;
+                page.titleSent = true;
+            }
+        }
+        // An embedded window has no frame to show these.
+        if (w.isEmbedded()) return;
+        if (page.resizable != int(resizable)) {
+            page.resizable = int(resizable);
+            pelorin_page_resizable(id, page.resizable);
+        }
+        sendIcon(id, page, icon != nullptr && !icon->isEmpty() ? icon : nullptr);
     }
 
     void moveResizeWindow(Window& w) override {
@@ -215,9 +233,42 @@ public:
     void wake() override { inbox().wake(); }
 
 private:
+    // What the page was last told about a window.
+    struct PageWindow {
+        Window* window = nullptr;
+        std::string title;
+        bool titleSent = false;
+        int resizable = -1;  // -1: not told yet
+        int iconWidth = 0;   // 0: no icon
+        int iconHeight = 0;
+        std::vector<std::uint32_t> icon;
+    };
+
     Window* window(int id) const {
         auto it = windows_.find(id);
-        return it == windows_.end() ? nullptr : it->second;
+        return it == windows_.end() ? nullptr : it->second.window;
+    }
+
+    void sendIcon(int id, PageWindow& page, const Surface* icon) {
+        if (icon == nullptr) {
+            if (page.iconWidth == 0) return;
+            page.iconWidth = page.iconHeight = 0;
+            page.icon.clear();
+            pelorin_page_icon(id, 0, 0, nullptr);
+            return;
+        }
+        const std::size_t count = std::size_t(icon->width()) * std::size_t(icon->height());
+        if (page.iconWidth == icon->width() && page.iconHeight == icon->height() &&
+            std::equal(page.icon.begin(), page.icon.end(), icon->data())) {
+            return;
+        }
+        auto* copy = static_cast<std::uint32_t*>(std::malloc(count * 4));
+        if (copy == nullptr) return;
+        std::memcpy(copy, icon->data(), count * 4);
+        page.icon.assign(icon->data(), icon->data() + count);
+        page.iconWidth = icon->width();
+        page.iconHeight = icon->height();
+        pelorin_page_icon(id, page.iconWidth, page.iconHeight, copy);
     }
 
     void handle(Toolkit& tk, const PageInput& in) {
@@ -255,8 +306,21 @@ private:
             case Kind::Leave: tk.mouseLeaveWindow(*w); break;
             case Kind::Close: tk.closeRequest(*w); break;
             case Kind::Moved: tk.windowMoved(*w, in.x, in.y); break;
+            case Kind::Resized: resized(tk, *w, in.x, in.y); break;
             default: break;
         }
+    }
+
+    // The user dragged the frame's edge; the window takes the size as a
+    // desktop window takes it from the window manager, lays itself out and
+    // repaints. The canvas then gets the size the window really has, which
+    // is also how a drag on a window that stopped being resizable, or a
+    // size beyond reason, is taken back.
+    void resized(Toolkit& tk, Window& w, int width, int height) {
+        if (w.isResizableNative() && width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) {
+            tk.windowResized(w, width, height);
+        }
+        moveResizeWindow(w);
     }
 
     // The same codes as on the desktop: action keys by name, characters as
@@ -291,8 +355,10 @@ private:
         }
     }
 
+    static constexpr int kMaxSide = 8192;
+
     int nextId_ = 1;
-    std::unordered_map<int, Window*> windows_;
+    std::unordered_map<int, PageWindow> windows_;
     std::unordered_map<std::string, int> pressed_;  // character keys held, by physical key
 };
 
@@ -328,11 +394,12 @@ EMSCRIPTEN_KEEPALIVE void pelorin_web_key(int down, char* key, char* code, int m
 }
 
 // kind 0: the close box; 1: the focus went to window (0: to no window of
-// ours); 2: the window was dragged to x, y.
+// ours); 2: the window was dragged to x, y; 3: its edge was dragged to make
+// it x wide and y high.
 EMSCRIPTEN_KEEPALIVE void pelorin_web_window(int window, int kind, int x, int y) {
     using Kind = platform::PageInput::Kind;
-    static constexpr Kind kinds[] = {Kind::Close, Kind::Focus, Kind::Moved};
-    if (kind < 0 || kind > 2) return;
+    static constexpr Kind kinds[] = {Kind::Close, Kind::Focus, Kind::Moved, Kind::Resized};
+    if (kind < 0 || kind > 3) return;
     platform::PageInput in(kinds[kind], window, x, y);
     platform::inbox().push(std::move(in));
 }

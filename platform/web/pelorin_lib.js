@@ -6,9 +6,11 @@
 // through the pelorin_web_* functions, which only fill a queue.
 //
 // Each top-level window is a <canvas data-title="..."> with the window's
-// pixels. A floating window sits in a frame with a title bar and a close box,
-// positioned relative to the embed area (#pelorin), which it may leave; the
-// embedded window's canvas sits inside the embed area, in the page's flow.
+// pixels. A floating window sits in a frame with a title bar (the window's
+// icon, its title, a close box) and, when the window is resizable, edges and
+// a corner grip to drag; it is positioned relative to the embed area
+// (#pelorin), which it may leave. The embedded window's canvas sits inside
+// the embed area, in the page's flow.
 
 mergeInto(LibraryManager.library, {
   $PelorinPage: {
@@ -18,6 +20,14 @@ mergeInto(LibraryManager.library, {
     activeId: 0,
     lastActiveId: 0,
     barHeight: 22,
+    iconSize: 16,
+    // The smallest size a drag on the grip makes of a window (unless the
+    // window was smaller already), so that it stays big enough to grab.
+    minWidth: 100,
+    minHeight: 60,
+    // How far the grips reach beyond the frame, and the corner's size inside it.
+    edge: 6,
+    corner: 14,
 
     domModifiers: function(e) {
       return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.metaKey ? 4 : 0) | (e.altKey ? 8 : 0);
@@ -101,6 +111,10 @@ mergeInto(LibraryManager.library, {
     addTitleBar: function(win) {
       var bar = document.createElement('div');
       bar.className = 'pelorin-titlebar';
+      var icon = document.createElement('canvas');
+      icon.className = 'pelorin-icon';
+      icon.width = icon.height = 1;
+      icon.style.display = 'none';
       var title = document.createElement('span');
       title.className = 'pelorin-title';
       var close = document.createElement('button');
@@ -112,9 +126,11 @@ mergeInto(LibraryManager.library, {
         e.stopPropagation();
         _pelorin_web_window(win.id, 0, 0, 0);
       });
+      bar.appendChild(icon);
       bar.appendChild(title);
       bar.appendChild(close);
       win.titleText = title;
+      win.icon = icon;
       // Dragging by the title bar moves the window; the program hears where it went.
       var drag = null;
       bar.addEventListener('pointerdown', function(e) {
@@ -139,6 +155,89 @@ mergeInto(LibraryManager.library, {
       return bar;
     },
 
+    // The right edge, the bottom edge and the corner. Dragging one asks the
+    // program for a new size, at most once a frame; the canvas keeps its
+    // pixels' size until the program answers with the size it took
+    // (pelorin_page_place), and the frame follows the canvas.
+    addGrips: function(win) {
+      win.grips = [['pelorin-grip-right', 1, 0], ['pelorin-grip-bottom', 0, 1], ['pelorin-grip', 1, 1]].map(
+        function(side) {
+          var grip = document.createElement('div');
+          grip.className = 'pelorin-resize ' + side[0];
+          grip.style.display = 'none';
+          var drag = null;
+          var send = function() {
+            drag.frame = 0;
+            if (drag.want[0] === drag.sent[0] && drag.want[1] === drag.sent[1]) return;
+            drag.sent = drag.want;
+            _pelorin_web_window(win.id, 3, drag.want[0], drag.want[1]);
+          };
+          grip.addEventListener('pointerdown', function(e) {
+            if (e.button !== 0 || !win.resizable) return;
+            drag = {pointer: e.pointerId, x: e.clientX, y: e.clientY, w: win.w, h: win.h,
+                    want: [win.w, win.h], sent: [win.w, win.h], frame: 0};
+            grip.setPointerCapture(e.pointerId);
+            e.preventDefault();
+          });
+          grip.addEventListener('pointermove', function(e) {
+            if (!drag || e.pointerId !== drag.pointer) return;
+            var w = drag.w + side[1] * Math.round(e.clientX - drag.x);
+            var h = drag.h + side[2] * Math.round(e.clientY - drag.y);
+            drag.want = [Math.max(w, Math.min(PelorinPage.minWidth, drag.w)),
+                         Math.max(h, Math.min(PelorinPage.minHeight, drag.h))];
+            if (!drag.frame) drag.frame = requestAnimationFrame(send);
+          });
+          var end = function(e) {
+            if (!drag || e.pointerId !== drag.pointer) return;
+            if (drag.frame) cancelAnimationFrame(drag.frame);
+            send();
+            drag = null;
+          };
+          grip.addEventListener('pointerup', end);
+          grip.addEventListener('pointercancel', end);
+          win.frame.appendChild(grip);
+          return grip;
+        });
+    },
+
+    // The icon's 0xAARRGGBB words, fitted into the title bar's square with
+    // smooth scaling; a large icon is halved step by step first, since one
+    // big step down skips most of its pixels.
+    drawIcon: function(win, width, height, ptr) {
+      var source = document.createElement('canvas');
+      source.width = width;
+      source.height = height;
+      var ctx = source.getContext('2d');
+      var image = ctx.createImageData(width, height);
+      var out = new Uint32Array(image.data.buffer);
+      var src = HEAPU32.subarray(ptr >> 2, (ptr >> 2) + width * height);
+      for (var i = 0; i < out.length; ++i) {
+        var p = src[i];
+        out[i] = (p & 0xff000000) | ((p & 0xff) << 16) | (p & 0xff00) | ((p >> 16) & 0xff);
+      }
+      ctx.putImageData(image, 0, 0);
+      var size = Math.max(1, Math.round(PelorinPage.iconSize * (window.devicePixelRatio || 1)));
+      var scale = Math.min(size / width, size / height);
+      var w = Math.max(1, Math.round(width * scale)), h = Math.max(1, Math.round(height * scale));
+      while (source.width >= 2 * w && source.height >= 2 * h) {
+        var half = document.createElement('canvas');
+        half.width = Math.ceil(source.width / 2);
+        half.height = Math.ceil(source.height / 2);
+        var hctx = half.getContext('2d');
+        hctx.imageSmoothingEnabled = true;
+        hctx.imageSmoothingQuality = 'high';
+        hctx.drawImage(source, 0, 0, half.width, half.height);
+        source = half;
+      }
+      var icon = win.icon;
+      icon.width = icon.height = size;  // also clears it
+      var ictx = icon.getContext('2d');
+      ictx.imageSmoothingEnabled = true;
+      ictx.imageSmoothingQuality = 'high';
+      ictx.drawImage(source, Math.floor((size - w) / 2), Math.floor((size - h) / 2), w, h);
+      icon.style.display = '';
+    },
+
     start: function() {
       PelorinPage.embed = document.getElementById('pelorin');
       if (!PelorinPage.embed) {
@@ -154,10 +253,24 @@ mergeInto(LibraryManager.library, {
         'align-items:center;padding:0 2px 0 8px;background:#8a725a;color:#f4eadc;cursor:move;' +
         'font:13px/1 sans-serif;user-select:none;-webkit-user-select:none;touch-action:none}' +
         '.pelorin-active>.pelorin-titlebar{background:#442c14;color:#fff}' +
+        '.pelorin-icon{display:block;flex:none;width:' + PelorinPage.iconSize + 'px;height:' +
+        PelorinPage.iconSize + 'px;margin:0 6px 0 -4px}' +
         '.pelorin-title{flex:1;overflow:hidden;white-space:nowrap;text-overflow:ellipsis}' +
         '.pelorin-close{width:18px;height:18px;padding:0;border:0;border-radius:3px;background:transparent;' +
         'color:inherit;font:16px/18px sans-serif;cursor:pointer}' +
-        '.pelorin-close:hover{background:#c0392b;color:#fff}';
+        '.pelorin-close:hover{background:#c0392b;color:#fff}' +
+        // The edges reach out of the frame, where they cover nothing of the
+        // window; the corner also covers a little of it, to be seen.
+        '.pelorin-resize{position:absolute;z-index:1;touch-action:none}' +
+        '.pelorin-grip-right{top:' + PelorinPage.barHeight + 'px;bottom:0;right:-' + PelorinPage.edge + 'px;width:' +
+        PelorinPage.edge + 'px;cursor:ew-resize}' +
+        '.pelorin-grip-bottom{left:0;right:0;bottom:-' + PelorinPage.edge + 'px;height:' + PelorinPage.edge +
+        'px;cursor:ns-resize}' +
+        '.pelorin-grip{right:-' + PelorinPage.edge + 'px;bottom:-' + PelorinPage.edge + 'px;width:' +
+        (PelorinPage.corner + PelorinPage.edge) + 'px;height:' + (PelorinPage.corner + PelorinPage.edge) +
+        'px;cursor:nwse-resize;background:no-repeat 0 0/' + PelorinPage.corner + 'px ' + PelorinPage.corner +
+        'px linear-gradient(135deg,transparent 45%,#f4eadc 45% 52%,#4a3a2a 52% 60%,transparent 60% 66%,' +
+        '#f4eadc 66% 73%,#4a3a2a 73% 81%,transparent 81% 87%,#f4eadc 87% 94%,#4a3a2a 94%)}';
       document.head.appendChild(style);
       // Floating windows are placed relative to the embed area.
       if (getComputedStyle(PelorinPage.embed).position === 'static') PelorinPage.embed.style.position = 'relative';
@@ -207,7 +320,7 @@ mergeInto(LibraryManager.library, {
     canvas.style.display = 'block';
     canvas.style.touchAction = 'none';
     var win = {id: id, embedded: !!embedded, canvas: canvas, frame: canvas, x: 0, y: 0, w: 1, h: 1,
-               visible: false, titleText: null};
+               visible: false, titleText: null, icon: null, grips: [], resizable: false};
     win.ctx = canvas.getContext('2d', {alpha: false});
     if (win.embedded) {
       PelorinPage.embed.appendChild(canvas);
@@ -218,6 +331,7 @@ mergeInto(LibraryManager.library, {
       frame.appendChild(PelorinPage.addTitleBar(win));
       frame.appendChild(canvas);
       win.frame = frame;
+      PelorinPage.addGrips(win);
       PelorinPage.embed.appendChild(frame);
     }
     win.frame.style.display = 'none';
@@ -271,6 +385,30 @@ mergeInto(LibraryManager.library, {
     if (win.titleText) win.titleText.textContent = title;
   },
 
+  pelorin_page_resizable__proxy: 'async',
+  pelorin_page_resizable__deps: ['$PelorinPage'],
+  pelorin_page_resizable: function(id, resizable) {
+    var win = PelorinPage.windows[id];
+    if (!win) return;
+    win.resizable = !!resizable;
+    win.grips.forEach(function(grip) { grip.style.display = resizable ? '' : 'none'; });
+  },
+
+  // No pixels (width 0): the window has no icon, and the title takes its place.
+  pelorin_page_icon__proxy: 'async',
+  pelorin_page_icon__deps: ['$PelorinPage'],
+  pelorin_page_icon: function(id, width, height, ptr) {
+    var win = PelorinPage.windows[id];
+    if (win && win.icon) {
+      if (ptr && width > 0 && height > 0) {
+        PelorinPage.drawIcon(win, width, height, ptr);
+      } else {
+        win.icon.style.display = 'none';
+      }
+    }
+    if (ptr) _free(ptr);
+  },
+
   pelorin_page_place__proxy: 'async',
   pelorin_page_place__deps: ['$PelorinPage'],
   pelorin_page_place: function(id, x, y, width, height) {
@@ -278,12 +416,24 @@ mergeInto(LibraryManager.library, {
     if (!win) return;
     width = Math.max(width, 1);
     height = Math.max(height, 1);
-    // Setting a canvas's size clears it, so only a real change does.
-    if (win.canvas.width !== width || win.canvas.height !== height) {
-      win.canvas.width = width;
-      win.canvas.height = height;
-      win.canvas.style.width = width + 'px';
-      win.canvas.style.height = height + 'px';
+    // Setting a canvas's size clears it, so only a real change does, and
+    // what the window showed stays until the program paints the new size
+    // (a window being resized by its grip would flicker otherwise).
+    var c = win.canvas;
+    if (c.width !== width || c.height !== height) {
+      var keep = c.width > 1 && c.height > 1 ?
+          win.ctx.getImageData(0, 0, Math.min(c.width, width), Math.min(c.height, height)) : null;
+      c.width = width;
+      c.height = height;
+      c.style.width = width + 'px';
+      c.style.height = height + 'px';
+      if (keep) {
+        if (!win.embedded) {
+          win.ctx.fillStyle = getComputedStyle(win.frame).backgroundColor;
+          win.ctx.fillRect(0, 0, width, height);
+        }
+        win.ctx.putImageData(keep, 0, 0);
+      }
     }
     win.x = x;
     win.y = y;

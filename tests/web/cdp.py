@@ -67,6 +67,47 @@ _HELPERS = r"""
       for (var i = 0; i < d.length; ++i) a = Math.imul(a ^ d[i], 16777619) >>> 0;
       return a.toString(16);
     },
+    // The frame around a floating window's canvas: page rectangles [left, top, width, height] of its
+    // title bar, icon, title text and resize grips, each null when not shown.
+    frame: function (title) {
+      var c = canvas(title);
+      if (!c || !c.parentNode.classList.contains('pelorin-window')) return null;
+      var f = c.parentNode;
+      function box(selector) {
+        var e = f.querySelector(selector);
+        if (!e || e.offsetParent === null) return null;
+        var r = e.getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];
+      }
+      return {bar: box('.pelorin-titlebar'), icon: box('.pelorin-icon'), title: box('.pelorin-title'),
+              corner: box('.pelorin-grip'), right: box('.pelorin-grip-right'), bottom: box('.pelorin-grip-bottom')};
+    },
+    // How far a window's title-bar icon is from a picture of the site fitted into the same square:
+    // the mean and the largest difference over all channels, alpha included. A promise.
+    iconDistance: function (title, url) {
+      var c = canvas(title);
+      var icon = c && c.parentNode.querySelector('.pelorin-icon');
+      if (!icon || icon.offsetParent === null) return Promise.resolve(null);
+      var img = new Image();
+      img.src = url;
+      return img.decode().then(function () {
+        var n = icon.width, ref = document.createElement('canvas');
+        ref.width = ref.height = n;
+        var ctx = ref.getContext('2d');
+        ctx.imageSmoothingQuality = 'high';
+        var s = Math.min(n / img.naturalWidth, n / img.naturalHeight);
+        var w = Math.round(img.naturalWidth * s), h = Math.round(img.naturalHeight * s);
+        ctx.drawImage(img, Math.floor((n - w) / 2), Math.floor((n - h) / 2), w, h);
+        var a = ctx.getImageData(0, 0, n, n).data, b = icon.getContext('2d').getImageData(0, 0, n, n).data;
+        var sum = 0, most = 0;
+        for (var i = 0; i < a.length; ++i) {
+          var d = Math.abs(a[i] - b[i]);
+          sum += d;
+          most = Math.max(most, d);
+        }
+        return [sum / a.length, most, n];
+      });
+    },
     // The whole canvas as RGB bytes, base64.
     rgb: function (title) {
       var c = canvas(title);
@@ -152,8 +193,10 @@ class Browser:
                 return msg.get("result", {})
             self._note(msg)
 
-    def eval(self, expression):
-        result = self.call("Runtime.evaluate", expression=_HELPERS + expression, returnByValue=True)
+    def eval(self, expression, await_promise=False):
+        """The value of a page expression; with await_promise, of the promise it gives."""
+        result = self.call("Runtime.evaluate", expression=_HELPERS + expression, returnByValue=True,
+                           awaitPromise=await_promise)
         if "exceptionDetails" in result:
             raise RuntimeError(f"page error in {expression!r}: {result['exceptionDetails']}")
         return result.get("result", {}).get("value")
@@ -186,6 +229,15 @@ class Browser:
         self.call("Input.dispatchMouseEvent", type="mousePressed", x=x, y=y, button="left", clickCount=1)
         self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x, y=y, button="left", clickCount=1)
 
+    def drag(self, x0, y0, x1, y1, steps=8):
+        """Presses the left button at one point, moves in steps to the other and lets go there."""
+        self.move(x0, y0)
+        self.call("Input.dispatchMouseEvent", type="mousePressed", x=x0, y=y0, button="left", buttons=1, clickCount=1)
+        for i in range(1, steps + 1):
+            self.call("Input.dispatchMouseEvent", type="mouseMoved", x=x0 + (x1 - x0) * i / steps,
+                      y=y0 + (y1 - y0) * i / steps, button="left", buttons=1)
+        self.call("Input.dispatchMouseEvent", type="mouseReleased", x=x1, y=y1, button="left", buttons=0, clickCount=1)
+
     def key(self, key, code, key_code):
         self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=code, windowsVirtualKeyCode=key_code)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code, windowsVirtualKeyCode=key_code)
@@ -193,6 +245,9 @@ class Browser:
     # The tutor's windows, found by title.
     def rect(self, title):
         return self.eval(f"__pelorinTest.rect({json.dumps(title)})")
+
+    def frame(self, title):
+        return self.eval(f"__pelorinTest.frame({json.dumps(title)})")
 
     def click_in(self, title, fx, fy):
         """Clicks a window at a point given as fractions of its canvas."""
