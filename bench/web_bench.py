@@ -3,10 +3,10 @@
 
     web_bench.py SITE PELORIN_HOST [RUNS]     (run through bench/web_bench.sh, which gives it a display)
 
-Web, with the bundled pack on a loopback server sending the isolation headers, each run in a fresh
-headless Chromium: page load to the status button on screen (first frame), Start to the main menu's
+Web, with the bundled pack on a loopback server sending the isolation headers and keeping its
+connections open (as deployed servers do), each run in a fresh headless Chromium: page load to the status button on screen (first frame), Start to the main menu's
 first frame, and the program's memory once the menu is up. The program's size compressed with gzip -9.
-Desktop: pelorin-host on the same kind of loopback server, from the click on Start to its announcement
+Desktop: pelorin-host on the same kind of loopback server (same options), from the click on Start to its announcement
 of the main menu's first frame. Prints medians, ranges and the targets; exits 0 (figures, not a test).
 """
 import gzip
@@ -22,6 +22,7 @@ from cdp import Browser  # noqa: E402
 
 PACK = os.path.realpath(os.path.join(HERE, "..", "content"))
 SERVER = os.path.join(HERE, "..", "tests", "web", "site_server.py")
+BROWSER_SETTLE_S = 2.0
 
 # Page-side clock (performance.now(), from the start of navigation) at each frame: when the status
 # button is first painted, the press on it, and the main window's first painted frame.
@@ -62,9 +63,12 @@ def stop(process):
 
 def web_run(site, log):
     open(log, "w").close()
-    server, port = start_server(site, "--log", log)
+    server, port = start_server(site, "--keep-alive", "--log", log)
     browser = Browser()
     try:
+        # A fresh Chromium goes on starting its helper processes for a while after its DevTools port
+        # opens, on the same two cores; a learner's browser is already running when the page loads.
+        time.sleep(BROWSER_SETTLE_S)
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
         browser.navigate(f"http://127.0.0.1:{port}/pelorin.html")
         first = browser.wait("the status button", lambda: browser.eval("window.__bench && __bench.firstFrame"), 60)
@@ -97,7 +101,7 @@ def xdotool(*args):
 
 def desktop_run(host):
     """pelorin-host over loopback HTTP: seconds from the click on Start to the main menu's first frame."""
-    server, port = start_server(PACK)
+    server, port = start_server(PACK, "--keep-alive")
     app = subprocess.Popen([host, f"http://127.0.0.1:{port}/"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True, env={**os.environ, "PELORIN_ANNOUNCE_READY": "1"})
     try:
@@ -163,8 +167,8 @@ def main():
         if arrived:
             print(f"  {name + ' in by':32} {summary(arrived)}")
     print(f"Web, Start to main menu:           {summary(start)}")
-    print(f"  files fetched per start: {statistics.median([w[5][0] for w in web]):.0f}, one after the other, "
-          f"median {statistics.median([w[5][1] for w in web]) * 1000:.1f} ms apart")
+    print(f"  files fetched per start: {statistics.median([w[5][0] for w in web]):.0f}, "
+          f"answered a median {statistics.median([w[5][1] for w in web]) * 1000:.1f} ms apart")
     print(f"Desktop pelorin-host, same:        {summary(desktop)}")
     print(f"  web / desktop: {ratio:.2f}x   target <= 1.5x   {'met' if ratio <= 1.5 else 'MISSED'}")
     print(f"Web, wasm memory at the menu:      {summary(wasm_heap, 'MB', 1 / 2**20)}   target < 64 MB   "

@@ -37,4 +37,11 @@ std::shared_ptr<Image> contentImage(const Applet* host, const std::string& name)
     return host->getImage(*base, name);
 }
 
+std::unique_ptr<FetchAhead> fetchContentImagesAhead(const Applet* host, std::vector<std::string> names) {
+    if (host == nullptr || host->hostServices() == nullptr) return nullptr;
+    std::optional<Url> base = host->getDocumentBase();
+    if (!base) return nullptr;
+    return host->hostServices()->fetchImagesAhead(*base, std::move(names));
+}
+
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/fetch_ahead.h"
 #include "platform/url.h"
 
 namespace platform {
@@ -164,5 +165,13 @@ bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits
         return false;
     }
 }
+
+// A request over curl costs about as much as its bytes: nothing to gain from
+// asking ahead, and every file is read when it is needed.
+struct FetchAhead::State {};
+
+FetchAhead::FetchAhead(Url, std::vector<std::string>, const FetchLimits&) {}
+
+FetchAhead::~FetchAhead() = default;
 
 }  // namespace platform

@@ -1,23 +1,218 @@
-// Fetching in the browser: a synchronous XMLHttpRequest on the calling
-// thread, which is always one of the program's workers (the loading thread,
-// the image loader), never the page's own thread. Unlike the browser's fetch
-// API in synchronous mode, it honours its timeout, so every fetch ends.
+// Fetching in the browser. A file on its own is read with a synchronous
+// XMLHttpRequest on the calling thread, which is always one of the program's
+// workers (the loading thread, the image loader), never the page's own
+// thread; unlike the browser's fetch API in synchronous mode it honours its
+// timeout, so every fetch ends. Files asked for ahead (FetchAhead) are
+// fetched by the page's thread, several at a time, and handed over here.
+#include <emscripten/emscripten.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/fetch_ahead.h"
 #include "platform/url.h"
 
 extern "C" {
-// platform/web/pelorin_lib.js. On success *data is a malloc'd block of *size
+// platform/web/fetch_lib.js. On success *data is a malloc'd block of *size
 // bytes that the caller frees.
 int pelorin_fetch(const char* url, int timeoutMillis, double maxBytes, int keepPartial, std::uint8_t** data,
                   std::size_t* size);
+// Run later on the page's thread: one file of a set asked for (the url is a
+// malloc'd string freed there), and a set's requests abandoned.
+void pelorin_fetch_ahead_get(int set, int index, char* url, int timeoutMillis, double maxBytes);
+void pelorin_fetch_ahead_stop(int set);
 }
 
 namespace platform {
 namespace {
+
+long timeoutOf(const FetchLimits& limits) { return limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : 1; }
+
+// An answer that arrived: a malloc'd body (null when it failed or is empty).
+struct Answer {
+    bool delivered = false;
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
+
+struct AheadSet {
+    AheadSet(Url b, std::vector<std::string> n, const FetchLimits& l)
+        : base(std::move(b)), names(std::move(n)), limits(l), window(names.size(), AheadWindow::Bounds{}) {}
+
+    std::string urlAt(std::size_t index) const {
+        std::optional<Url> url = base.resolve(names[index]);
+        return url ? url->toString() : std::string();
+    }
+
+    Url base;
+    std::vector<std::string> names;
+    FetchLimits limits;
+    AheadWindow window;
+    std::unordered_map<std::size_t, std::string> askedUrls;  // the window's files
+    std::unordered_map<std::size_t, Answer> answers;         // held, or waited for
+    std::unordered_set<std::size_t> awaited;                 // taken while in flight
+};
+
+// Every FetchAhead's files, shared by the threads that read them and the
+// page's thread that delivers them. The page's thread takes the lock only
+// for moments, and nothing waits for the page while holding it.
+class AheadRegistry {
+public:
+    enum class Outcome { NotAhead, Delivered, Failed };
+
+    static AheadRegistry& instance() {
+        static AheadRegistry* registry = new AheadRegistry;  // lives as long as the page
+        return *registry;
+    }
+
+    int open(Url base, std::vector<std::string> names, const FetchLimits& limits) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const int id = nextId_++;
+        auto set = std::make_unique<AheadSet>(std::move(base), std::move(names), limits);
+        AheadSet& added = *set;
+        sets_.emplace(id, std::move(set));
+        askMore(id, added);
+        return id;
+    }
+
+    void close(int id) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto found = sets_.find(id);
+            if (found == sets_.end()) return;
+            for (auto& [index, answer] : found->second->answers) std::free(answer.data);
+            sets_.erase(found);
+        }
+        changed_.notify_all();
+        pelorin_fetch_ahead_stop(id);
+    }
+
+    // The body of url if it was asked for ahead: the answer, as fetchUrl with
+    // the set's limits would give it, once it arrives or timeoutMs has passed.
+    Outcome take(const std::string& url, long timeoutMs, Answer& out) {
+        std::unique_lock<std::mutex> guard(lock_);
+        int id = 0;
+        std::size_t index = 0;
+        if (!find(url, id, index)) return Outcome::NotAhead;
+        AheadSet& set = *sets_.at(id);
+        const bool asked = set.window.take(index);
+        // What the reader moved past is given up.
+        for (auto it = set.answers.begin(); it != set.answers.end();) {
+            if (it->first < index && set.awaited.count(it->first) == 0) {
+                std::free(it->second.data);
+                it = set.answers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = set.askedUrls.begin(); it != set.askedUrls.end();) {
+            it = it->first <= index ? set.askedUrls.erase(it) : std::next(it);
+        }
+        askMore(id, set);
+        if (!asked) return Outcome::NotAhead;
+
+        set.awaited.insert(index);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        const bool arrived = changed_.wait_until(guard, deadline, [&] {
+            auto open = sets_.find(id);
+            return open == sets_.end() || open->second->answers.count(index) != 0;
+        });
+        auto open = sets_.find(id);
+        if (open == sets_.end()) return Outcome::NotAhead;  // closed meanwhile: read it the usual way
+        open->second->awaited.erase(index);
+        if (!arrived) return Outcome::Failed;  // timed out; a late answer is dropped
+        auto answer = open->second->answers.find(index);
+        out = answer->second;
+        open->second->answers.erase(answer);
+        return out.delivered ? Outcome::Delivered : Outcome::Failed;
+    }
+
+    // On the page's thread: the answer to pelorin_fetch_ahead_get.
+    void arrived(int id, std::size_t index, const Answer& answer) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            auto found = sets_.find(id);
+            if (found == sets_.end()) {
+                std::free(answer.data);
+                return;
+            }
+            AheadSet& set = *found->second;
+            set.window.answered(index, answer.delivered, answer.size);
+            if (set.awaited.count(index) != 0 || set.window.held(index)) {
+                set.answers[index] = answer;
+            } else {
+                std::free(answer.data);
+            }
+            askMore(id, set);
+        }
+        changed_.notify_all();
+    }
+
+private:
+    AheadRegistry() = default;
+
+    // Where url is among the files a set has asked for, or the next one it
+    // would ask for.
+    bool find(const std::string& url, int& id, std::size_t& index) const {
+        for (const auto& [setId, set] : sets_) {
+            // The first of equal names: a list may name a file twice.
+            bool found = false;
+            for (const auto& [place, asked] : set->askedUrls) {
+                if (asked == url && (!found || place < index)) {
+                    found = true;
+                    index = place;
+                }
+            }
+            if (found) {
+                id = setId;
+                return true;
+            }
+            const std::size_t next = set->window.requestedEnd();
+            if (next < set->names.size() && set->urlAt(next) == url) {
+                id = setId;
+                index = next;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Asks for as many files as the window allows. A name that resolves to
+    // nothing is never read, so it is answered at once as a failure.
+    void askMore(int id, AheadSet& set) {
+        for (std::vector<std::size_t> batch = set.window.toRequest(); !batch.empty();
+             batch = set.window.toRequest()) {
+            for (std::size_t index : batch) {
+                std::string url = set.urlAt(index);
+                char* copy = url.empty() ? nullptr : static_cast<char*>(std::malloc(url.size() + 1));
+                if (copy == nullptr) {
+                    set.window.answered(index, false, 0);
+                    set.answers[index] = Answer{};
+                    continue;
+                }
+                std::memcpy(copy, url.c_str(), url.size() + 1);
+                set.askedUrls[index] = std::move(url);
+                // Posted to the page's thread, or started there and then when
+                // this runs on it; either way nothing waits.
+                pelorin_fetch_ahead_get(id, int(index), copy, int(timeoutOf(set.limits)),
+                                        double(set.limits.maxBodyBytes));
+            }
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::unordered_map<int, std::unique_ptr<AheadSet>> sets_;
+    int nextId_ = 1;
+};
 
 // keepPartial: a text file keeps its first maxBodyBytes bytes; anything else
 // that is larger fails. A redirect, a status outside 2xx, a timeout or a
@@ -27,26 +222,51 @@ bool fetchInto(const Url& url, Body& body, const FetchLimits& limits, bool keepP
     body.clear();
     // The page cannot read this machine's files; only http and https.
     if (url.isFile()) return false;
-    std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    const long timeout = limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : 1;
     const std::string address = url.toString();
-    if (pelorin_fetch(address.c_str(), int(timeout), double(limits.maxBodyBytes), keepPartial ? 1 : 0, &data,
-                      &size) == 0) {
+    Answer answer;
+    if (!keepPartial) {
+        switch (AheadRegistry::instance().take(address, timeoutOf(limits), answer)) {
+            case AheadRegistry::Outcome::Failed:
+                return false;
+            case AheadRegistry::Outcome::Delivered:
+                break;
+            case AheadRegistry::Outcome::NotAhead:
+                answer = Answer{};
+                break;
+        }
+    }
+    if (!answer.delivered) {
+        if (pelorin_fetch(address.c_str(), int(timeoutOf(limits)), double(limits.maxBodyBytes), keepPartial ? 1 : 0,
+                          &answer.data, &answer.size) == 0) {
+            return false;
+        }
+    } else if (answer.size > limits.maxBodyBytes) {
+        std::free(answer.data);
         return false;
     }
     try {
-        body.assign(data, data + size);
+        if (answer.size > 0) body.assign(answer.data, answer.data + answer.size);
     } catch (...) {
-        std::free(data);
+        std::free(answer.data);
         body.clear();
         return false;
     }
-    std::free(data);
+    std::free(answer.data);
     return true;
 }
 
 }  // namespace
+
+struct FetchAhead::State {
+    int id = 0;
+};
+
+FetchAhead::FetchAhead(Url base, std::vector<std::string> names, const FetchLimits& limits)
+    : state_(std::make_unique<State>()) {
+    state_->id = AheadRegistry::instance().open(std::move(base), std::move(names), limits);
+}
+
+FetchAhead::~FetchAhead() { AheadRegistry::instance().close(state_->id); }
 
 bool fetchText(const Url& url, std::string& body, const FetchLimits& limits) {
     return fetchInto(url, body, limits, true);
@@ -61,3 +281,16 @@ bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits
 }
 
 }  // namespace platform
+
+extern "C" EMSCRIPTEN_KEEPALIVE void pelorin_fetch_ahead_arrived(int set, int index, std::uint8_t* data, double size,
+                                                                 int delivered) {
+    platform::Answer answer;
+    answer.delivered = delivered != 0;
+    answer.data = data;
+    answer.size = answer.delivered ? std::size_t(size) : 0;
+    if (index < 0) {
+        std::free(data);
+        return;
+    }
+    platform::AheadRegistry::instance().arrived(set, std::size_t(index), answer);
+}

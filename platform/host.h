@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/fetch_ahead.h"
 #include "platform/image.h"
 #include "platform/textinput.h"
 #include "platform/url.h"
@@ -33,7 +34,14 @@ public:
     // the error bit.
     std::shared_ptr<Image> getImage(const Url& base, const std::string& name) const;
 
+    // Asks for the pictures that getImage(base, name) will fetch, in this
+    // order, ahead of their loading (see FetchAhead); kept up while the
+    // result lives.
+    std::unique_ptr<FetchAhead> fetchImagesAhead(const Url& base, std::vector<std::string> names) const;
+
 private:
+    FetchLimits pictureLimits() const;
+
     Url codeBase_;
     Url documentBase_;
     FetchLimits limits_;

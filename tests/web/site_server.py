@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Serves the browser build's site on 127.0.0.1 for the browser tests and the web benchmark.
 
-    site_server.py SITE [--plain] [--missing NAME]... [--log FILE]
+    site_server.py SITE [--plain] [--keep-alive] [--missing NAME]... [--log FILE]
 
 Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
 cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
-worker has to make the page isolated). Each --missing name is answered with 404, as a server that lacks
-the file would; --log writes one line per request, with the time it was answered.
+worker has to make the page isolated). --keep-alive answers over HTTP/1.1 connections that stay open,
+as the servers that pages are deployed on do, rather than one connection per file. Each --missing
+name is answered with 404, as a server that lacks the file would; --log writes one line per request,
+with the time it was answered.
 """
 import argparse
 import functools
@@ -20,12 +22,16 @@ def main():
     parser.add_argument("site")
     parser.add_argument("--plain", action="store_true")
     parser.add_argument("--missing", action="append", default=[])
+    parser.add_argument("--keep-alive", action="store_true")
     parser.add_argument("--log")
     args = parser.parse_args()
     missing = {"/" + name.lstrip("/") for name in args.missing}
     log = open(args.log, "a", buffering=1) if args.log else None
 
     class Handler(http.server.SimpleHTTPRequestHandler):
+        # Unbuffered small writes on a kept-open connection would wait for delayed acknowledgements.
+        protocol_version = "HTTP/1.1" if args.keep_alive else "HTTP/1.0"
+        disable_nagle_algorithm = args.keep_alive
         extensions_map = {
             **http.server.SimpleHTTPRequestHandler.extensions_map,
             ".js": "text/javascript",

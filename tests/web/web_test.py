@@ -9,6 +9,7 @@ and leaves screenshots in OUT_DIR. --desktop-menu is the desktop's frame of the 
 main menu in the browser must match in layout. Exits 1 if any case fails.
 """
 import argparse
+import collections
 import os
 import signal
 import subprocess
@@ -60,6 +61,13 @@ DRILL_CHOICE_AREA = (0.07, 0.61, 0.93, 0.79)
 DRILL_MAIN = (0.07, 0.88, 0.24, 0.96)
 DRILL_HINT = (0.53, 0.88, 0.70, 0.96)
 ABOUT_CLOSE = (0.38, 0.70, 0.62, 0.79)
+
+# The tutor's windows take this picture of the site as their icon.
+ICON_FILE = "square2.gif"
+# The title-bar icon against the picture fitted into the same square by the browser itself: smooth
+# scaling in other steps may differ a little at every edge; a picture upside down, with red and blue
+# swapped or without its transparent corners is far off.
+ICON_MEAN_DIFFERENCE = 6
 
 # The answer message stays 1.3 s after the press, so it cannot be seen gone sooner after the click
 # (a little less for the two clocks' ticks); seeing it gone late only means a slow poll.
@@ -290,6 +298,104 @@ def case_about_is_modal(s):
     s.open_screen("Phonetics", menu_title)
 
 
+def button_rows(width, height, rgb):
+    """Centres of the main menu's button rings: (row centre, [column centres]) for each row of buttons."""
+    found = []
+    for (top, bottom), spans in layout.things(layout.Image(width, height, rgb)):
+        if bottom - top + 1 >= layout.BUTTON_HEIGHT:
+            found.append(((top + bottom) / 2, [(a + b) / 2 for a, b in spans]))
+    return found
+
+
+def wait_size(s, title, size):
+    """Waits until the window's canvas has the size both in pixels and on the page (not stretched)."""
+    b = s.browser
+    want = [float(size[0]), float(size[1])] * 2
+    b.wait(f"'{title}' to become {size[0]}x{size[1]}",
+           lambda: (r := b.rect(title)) and [float(v) for v in r[2:]] == want, STEP_TIMEOUT)
+
+
+# Drags on the main window's grips, each from where the last left it: (grip, distance, change of size).
+# The last asks for less than the smallest size a grip makes.
+RESIZES = [
+    ("corner", (180, 120), (180, 120)),
+    ("right", (-80, 30), (-80, 0)),
+    ("bottom", (40, -40), (0, -40)),
+    ("corner", (-600, -480), None),
+]
+SMALLEST = (100, 60)
+
+
+def case_window_frame(s):
+    """The title bars show the tutor's icon, also where it comes after the window; the main window's grips
+    resize it, and its menu lays itself out for the new size; the About box, which is not resizable, has
+    no grips."""
+    b = s.browser
+    s.open_page()
+    s.press_status()
+    # The loading window is up before it has loaded the icon it then takes.
+    b.wait("the loading window", lambda: b.rect(LOADING), MENU_TIMEOUT)
+    b.wait("the loading window's icon", lambda: (b.frame(LOADING) or {}).get("icon"), STEP_TIMEOUT)
+    s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
+    s.away()
+    s.stable(MAIN)
+    width, height, menu = b.rgb(MAIN)
+    frame = b.frame(MAIN)
+    bar, icon, title = frame["bar"], frame["icon"], frame["title"]
+    assert icon is not None, "the main window's title bar shows no icon"
+    assert icon[2:] == [16, 16], f"the icon is {icon[2]}x{icon[3]} on the page"
+    assert bar[0] <= icon[0] < icon[0] + icon[2] <= title[0], f"the icon is not before the title: {frame}"
+    assert bar[1] <= icon[1] and icon[1] + icon[3] <= bar[1] + bar[3], f"the icon leaves the title bar: {frame}"
+    mean, most, side = b.eval(f"__pelorinTest.iconDistance({MAIN!r}, {ICON_FILE!r})", await_promise=True)
+    print(f"    icon ({side}x{side}) against {ICON_FILE}: mean difference {mean:.2f}, largest {most}")
+    assert mean <= ICON_MEAN_DIFFERENCE, f"the icon is not {ICON_FILE}: mean difference {mean:.2f}"
+    assert all(frame[g] for g in ("corner", "right", "bottom")), f"the main window lacks grips: {frame}"
+    s.shot("icon")
+
+    # The About box: the owner's icon, no grips, and its corner is the dialog's own.
+    b.click_in(MAIN, *centre(MENU_BUTTONS["About"]))
+    b.wait("the About dialog", lambda: b.rect(ABOUT), STEP_TIMEOUT)
+    s.away()
+    s.stable(ABOUT)
+    frame = b.frame(ABOUT)
+    assert frame["icon"] is not None, "the About box shows no icon"
+    assert not any(frame[g] for g in ("corner", "right", "bottom")), f"the About box has grips: {frame}"
+    about = b.rect(ABOUT)
+    assert b.eval(f"document.elementFromPoint({about[0] + about[2] - 3}, {about[1] + about[3] - 3})"
+                  f" === __pelorinTest.canvas({ABOUT!r})"), "something covers the About box's corner"
+    s.shot("about")
+    b.click_in(ABOUT, *centre(ABOUT_CLOSE))
+    b.wait("the About dialog to close", lambda: b.rect(ABOUT) is None, STEP_TIMEOUT)
+    s.away()
+
+    before = button_rows(width, height, menu)
+    assert len(before) == 4, f"the main menu's buttons are not in four rows: {before}"
+    size = [width, height]
+    for n, (grip, (dx, dy), change) in enumerate(RESIZES):
+        g = b.frame(MAIN)[grip]
+        # The corner's visible part lies inside the window; the edges outside it.
+        x, y = g[0] + g[2] / 2, g[1] + g[3] / 2
+        if grip == "corner":
+            x, y = g[0] + 5, g[1] + 5
+        b.drag(x, y, x + dx, y + dy)
+        size = [size[0] + change[0], size[1] + change[1]] if change else list(SMALLEST)
+        wait_size(s, MAIN, size)
+        s.away()
+        s.stable(MAIN)
+        if n == 0:
+            s.shot("resized")
+            after = button_rows(*b.rgb(MAIN))
+            print(f"    button rows at {width}x{height}: {before}")
+            print(f"    button rows at {size[0]}x{size[1]}: {after}")
+            assert len(after) == len(before) and [len(c) for _, c in after] == [len(c) for _, c in before], \
+                "the buttons are not in the same rows after the resize"
+            for (y0, xs0), (y1, xs1) in zip(before, after):
+                assert abs(y1 - y0 * size[1] / height) <= 3, f"a row of buttons at {y1}, not moved with the height"
+                for x0, x1 in zip(xs0, xs1):
+                    assert abs(x1 - x0 * size[0] / width) <= 3, f"a button at {x1}, not moved with the width"
+    s.shot("smallest")
+
+
 def close_box(s):
     b = s.browser
     r = b.eval(f"(function () {{ var c = __pelorinTest.canvas('{MAIN}');"
@@ -329,13 +435,21 @@ def case_leave_and_redisplay(s):
     s.shot("back")
 
 
-def case_missing_drill_file(s):
-    """vocabulary.txt answered with 404: the Vocabulary drill is empty and everything else works."""
+def case_missing_files(s):
+    """vocabulary.txt and a glyph answered with 404: the tutor starts, asking for each picture once (the
+    glyphs are asked for ahead, and a failed answer is not fetched again); the Vocabulary drill is empty
+    and everything else works."""
     b = s.browser
     s.start_to_menu()
     with open(s.server_log) as log:
-        assert any('"GET /vocabulary.txt' in line and '" 404' in line for line in log), \
-            "the server did not answer vocabulary.txt with 404"
+        # time "GET /path HTTP/1.x" status size
+        requests = [(parts[2], parts[4]) for parts in (line.split() for line in log if '"GET /' in line)]
+    for missing in MISSING_FILES:
+        assert ("/" + missing, "404") in requests, f"the server did not answer {missing} with 404"
+    pictures = collections.Counter(path for path, _ in requests if path.endswith((".gif", ".jpg")))
+    assert len(pictures) > 300, f"only {len(pictures)} pictures were asked for"
+    twice = [path for path, count in pictures.items() if count > 1]
+    assert not twice, f"pictures asked for more than once: {twice}"
     menu_title = b.digest(MAIN, MENU_TITLE)
     s.open_screen("Vocabulary", menu_title)
     assert b.dark(MAIN, DRILL_GLYPHS) == 0, "the empty drill shows glyphs"
@@ -381,14 +495,17 @@ def case_same_layout_as_desktop(s, desktop_png):
     assert not problems, "layouts differ:\n  " + "\n  ".join(problems)
 
 
+MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
+
 CASES = [
     ("status-button", case_status_button, ()),
     ("drill-answers", case_drill_answers, ()),
     ("about-modal", case_about_is_modal, ()),
     ("leave-and-redisplay", case_leave_and_redisplay, ()),
-    ("missing-drill-file", case_missing_drill_file, ("--missing", "vocabulary.txt")),
+    ("missing-files", case_missing_files, tuple(a for name in MISSING_FILES for a in ("--missing", name))),
     ("plain-server", case_plain_server, ("--plain",)),
     ("desktop-layout", case_same_layout_as_desktop, ()),
+    ("window-frame", case_window_frame, ()),
 ]
 
 
