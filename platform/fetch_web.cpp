@@ -1,9 +1,10 @@
-// Fetching in the browser. A file on its own is read with a synchronous
-// XMLHttpRequest on the calling thread, which is always one of the program's
-// workers (the loading thread, the image loader), never the page's own
-// thread; unlike the browser's fetch API in synchronous mode it honours its
-// timeout, so every fetch ends. Files asked for ahead (FetchAhead) are
-// fetched by the page's thread, several at a time, and handed over here.
+// Fetching in the browser. Every request is made by the page's own thread
+// with the browser's fetch API (platform/web/fetch_lib.js), which streams the
+// body, so that a size cap stops a download as it passes the cap and a text
+// file cut off keeps what arrived; the answer is handed to the program's
+// thread that waits for it here (the loading thread or the image loader,
+// never the page's thread, which never waits for the program). Files asked
+// for ahead (FetchAhead) are requested several at a time before anyone waits.
 #include <emscripten/emscripten.h>
 
 #include <chrono>
@@ -21,20 +22,22 @@
 #include "platform/url.h"
 
 extern "C" {
-// platform/web/fetch_lib.js. On success *data is a malloc'd block of *size
-// bytes that the caller frees.
-int pelorin_fetch(const char* url, int timeoutMillis, double maxBytes, int keepPartial, std::uint8_t** data,
-                  std::size_t* size);
-// Run later on the page's thread: one file of a set asked for (the url is a
-// malloc'd string freed there), and a set's requests abandoned.
-void pelorin_fetch_ahead_get(int set, int index, char* url, int timeoutMillis, double maxBytes);
-void pelorin_fetch_ahead_stop(int set);
+// platform/web/fetch_lib.js, run later on the page's thread: one file of a set
+// asked for (the url is a malloc'd string freed there), answered through
+// pelorin_fetch_arrived; and a set's requests abandoned.
+void pelorin_fetch_get(int set, int index, char* url, int timeoutMillis, double maxBytes, int keepPartial);
+void pelorin_fetch_stop(int set);
 }
 
 namespace platform {
 namespace {
 
 long timeoutOf(const FetchLimits& limits) { return limits.totalTimeoutMs > 0 ? limits.totalTimeoutMs : 1; }
+
+// The page's thread ends every request at its timeout; a reader waits this
+// much longer for the answer before it gives up on the page, whose timers a
+// browser may slow down in a background tab.
+constexpr long kPageGraceMs = 5000;
 
 // An answer that arrived: a malloc'd body (null when it failed or is empty).
 struct Answer {
@@ -43,11 +46,15 @@ struct Answer {
     std::size_t size = 0;
 };
 
+// The files of one FetchAhead, or the single file of one fetch.
 struct AheadSet {
     AheadSet(Url b, std::vector<std::string> n, const FetchLimits& l)
         : base(std::move(b)), names(std::move(n)), limits(l), window(names.size(), AheadWindow::Bounds{}) {}
+    AheadSet(const Url& url, const FetchLimits& l, bool partial)
+        : base(url), names{std::string()}, limits(l), single(true), keepPartial(partial), window(1, AheadWindow::Bounds{}) {}
 
     std::string urlAt(std::size_t index) const {
+        if (single) return base.toString();
         std::optional<Url> url = base.resolve(names[index]);
         return url ? url->toString() : std::string();
     }
@@ -55,21 +62,23 @@ struct AheadSet {
     Url base;
     std::vector<std::string> names;
     FetchLimits limits;
+    bool single = false;       // one reader's own request, not shared with other readers
+    bool keepPartial = false;  // a text file: what arrived before a break, a stall or the cap counts
     AheadWindow window;
     std::unordered_map<std::size_t, std::string> askedUrls;  // the window's files
     std::unordered_map<std::size_t, Answer> answers;         // held, or waited for
     std::unordered_set<std::size_t> awaited;                 // taken while in flight
 };
 
-// Every FetchAhead's files, shared by the threads that read them and the
+// Every file asked for, shared by the threads that read them and the
 // page's thread that delivers them. The page's thread takes the lock only
 // for moments, and nothing waits for the page while holding it.
-class AheadRegistry {
+class FetchRegistry {
 public:
     enum class Outcome { NotAhead, Delivered, Failed };
 
-    static AheadRegistry& instance() {
-        static AheadRegistry* registry = new AheadRegistry;  // lives as long as the page
+    static FetchRegistry& instance() {
+        static FetchRegistry* registry = new FetchRegistry;  // lives as long as the page
         return *registry;
     }
 
@@ -92,7 +101,7 @@ public:
             sets_.erase(found);
         }
         changed_.notify_all();
-        pelorin_fetch_ahead_stop(id);
+        pelorin_fetch_stop(id);
     }
 
     // The body of url if it was asked for ahead: the answer, as fetchUrl with
@@ -120,22 +129,25 @@ public:
         if (!asked) return Outcome::NotAhead;
 
         set.awaited.insert(index);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        const bool arrived = changed_.wait_until(guard, deadline, [&] {
-            auto open = sets_.find(id);
-            return open == sets_.end() || open->second->answers.count(index) != 0;
-        });
-        auto open = sets_.find(id);
-        if (open == sets_.end()) return Outcome::NotAhead;  // closed meanwhile: read it the usual way
-        open->second->awaited.erase(index);
-        if (!arrived) return Outcome::Failed;  // timed out; a late answer is dropped
-        auto answer = open->second->answers.find(index);
-        out = answer->second;
-        open->second->answers.erase(answer);
-        return out.delivered ? Outcome::Delivered : Outcome::Failed;
+        return await(guard, id, index, timeoutMs, out);
     }
 
-    // On the page's thread: the answer to pelorin_fetch_ahead_get.
+    // A request of the reader's own: the whole answer, or for a text file
+    // what arrived, as fetchUrl and fetchText describe.
+    bool fetch(const Url& url, const FetchLimits& limits, bool keepPartial, Answer& out) {
+        std::unique_lock<std::mutex> guard(lock_);
+        const int id = nextId_++;
+        AheadSet& set = *sets_.emplace(id, std::make_unique<AheadSet>(url, limits, keepPartial)).first->second;
+        askMore(id, set);
+        set.window.take(0);
+        set.awaited.insert(0);
+        const Outcome outcome = await(guard, id, 0, timeoutOf(limits), out);
+        guard.unlock();
+        close(id);
+        return outcome == Outcome::Delivered;
+    }
+
+    // On the page's thread: the answer to pelorin_fetch_get.
     void arrived(int id, std::size_t index, const Answer& answer) {
         {
             std::lock_guard<std::mutex> guard(lock_);
@@ -157,12 +169,31 @@ public:
     }
 
 private:
-    AheadRegistry() = default;
+    FetchRegistry() = default;
+
+    // Waits, with the lock held by guard, for the answer to a file the
+    // reader took while it was in flight.
+    Outcome await(std::unique_lock<std::mutex>& guard, int id, std::size_t index, long timeoutMs, Answer& out) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + kPageGraceMs);
+        const bool arrived = changed_.wait_until(guard, deadline, [&] {
+            auto open = sets_.find(id);
+            return open == sets_.end() || open->second->answers.count(index) != 0;
+        });
+        auto open = sets_.find(id);
+        if (open == sets_.end()) return Outcome::NotAhead;  // closed meanwhile: the reader asks again
+        open->second->awaited.erase(index);
+        if (!arrived) return Outcome::Failed;  // the page never answered; a late answer is dropped
+        auto answer = open->second->answers.find(index);
+        out = answer->second;
+        open->second->answers.erase(answer);
+        return out.delivered ? Outcome::Delivered : Outcome::Failed;
+    }
 
     // Where url is among the files a set has asked for, or the next one it
     // would ask for.
     bool find(const std::string& url, int& id, std::size_t& index) const {
         for (const auto& [setId, set] : sets_) {
+            if (set->single) continue;
             // The first of equal names: a list may name a file twice.
             bool found = false;
             for (const auto& [place, asked] : set->askedUrls) {
@@ -202,8 +233,8 @@ private:
                 set.askedUrls[index] = std::move(url);
                 // Posted to the page's thread, or started there and then when
                 // this runs on it; either way nothing waits.
-                pelorin_fetch_ahead_get(id, int(index), copy, int(timeoutOf(set.limits)),
-                                        double(set.limits.maxBodyBytes));
+                pelorin_fetch_get(id, int(index), copy, int(timeoutOf(set.limits)),
+                                        double(set.limits.maxBodyBytes), set.keepPartial ? 1 : 0);
             }
         }
     }
@@ -214,33 +245,24 @@ private:
     int nextId_ = 1;
 };
 
-// keepPartial: a text file keeps its first maxBodyBytes bytes; anything else
-// that is larger fails. A redirect, a status outside 2xx, a timeout or a
-// network failure gives false and an empty body, as on the desktop.
+// keepPartial: a text file keeps its first maxBodyBytes bytes, and what
+// arrived before the transfer broke off; anything else that is larger or cut
+// short fails. A redirect, a status outside 2xx, a timeout or a network
+// failure gives false and an empty body, as on the desktop.
 template <typename Body>
 bool fetchInto(const Url& url, Body& body, const FetchLimits& limits, bool keepPartial) {
     body.clear();
     // The page cannot read this machine's files; only http and https.
     if (url.isFile()) return false;
-    const std::string address = url.toString();
+    FetchRegistry& registry = FetchRegistry::instance();
     Answer answer;
-    if (!keepPartial) {
-        switch (AheadRegistry::instance().take(address, timeoutOf(limits), answer)) {
-            case AheadRegistry::Outcome::Failed:
-                return false;
-            case AheadRegistry::Outcome::Delivered:
-                break;
-            case AheadRegistry::Outcome::NotAhead:
-                answer = Answer{};
-                break;
-        }
+    FetchRegistry::Outcome outcome = FetchRegistry::Outcome::NotAhead;
+    if (!keepPartial) outcome = registry.take(url.toString(), timeoutOf(limits), answer);
+    if (outcome == FetchRegistry::Outcome::Failed) return false;
+    if (outcome == FetchRegistry::Outcome::NotAhead && !registry.fetch(url, limits, keepPartial, answer)) {
+        return false;
     }
-    if (!answer.delivered) {
-        if (pelorin_fetch(address.c_str(), int(timeoutOf(limits)), double(limits.maxBodyBytes), keepPartial ? 1 : 0,
-                          &answer.data, &answer.size) == 0) {
-            return false;
-        }
-    } else if (answer.size > limits.maxBodyBytes) {
+    if (answer.size > limits.maxBodyBytes) {
         std::free(answer.data);
         return false;
     }
@@ -263,10 +285,10 @@ struct FetchAhead::State {
 
 FetchAhead::FetchAhead(Url base, std::vector<std::string> names, const FetchLimits& limits)
     : state_(std::make_unique<State>()) {
-    state_->id = AheadRegistry::instance().open(std::move(base), std::move(names), limits);
+    state_->id = FetchRegistry::instance().open(std::move(base), std::move(names), limits);
 }
 
-FetchAhead::~FetchAhead() { AheadRegistry::instance().close(state_->id); }
+FetchAhead::~FetchAhead() { FetchRegistry::instance().close(state_->id); }
 
 bool fetchText(const Url& url, std::string& body, const FetchLimits& limits) {
     return fetchInto(url, body, limits, true);
@@ -282,7 +304,7 @@ bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits
 
 }  // namespace platform
 
-extern "C" EMSCRIPTEN_KEEPALIVE void pelorin_fetch_ahead_arrived(int set, int index, std::uint8_t* data, double size,
+extern "C" EMSCRIPTEN_KEEPALIVE void pelorin_fetch_arrived(int set, int index, std::uint8_t* data, double size,
                                                                  int delivered) {
     platform::Answer answer;
     answer.delivered = delivered != 0;
@@ -292,5 +314,5 @@ extern "C" EMSCRIPTEN_KEEPALIVE void pelorin_fetch_ahead_arrived(int set, int in
         std::free(data);
         return;
     }
-    platform::AheadRegistry::instance().arrived(set, std::size_t(index), answer);
+    platform::FetchRegistry::instance().arrived(set, std::size_t(index), answer);
 }

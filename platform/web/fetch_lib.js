@@ -1,57 +1,68 @@
 // The browser side of hosted-mode fetching (platform/fetch_web.cpp).
 
 mergeInto(LibraryManager.library, {
-  // Files asked for ahead: fetched on the page's thread, several at a time,
-  // and handed to the program through pelorin_fetch_ahead_arrived. The
-  // answers follow the rules of pelorin_fetch: only a 2xx status, no
-  // redirect, at most maxBytes, within the timeout.
-  $PelorinFetchAhead: {
+  // Every file the program reads, fetched on the page's thread (several at a
+  // time when they are asked for ahead) and handed to the program through
+  // pelorin_fetch_arrived, whose thread waits for it. Only a 2xx status
+  // counts, a redirect fails (a name must not be sent outside its base), and
+  // the body is streamed: a picture fails as soon as it passes maxBytes or
+  // breaks off, while a text file (keepPartial) keeps its first maxBytes and
+  // what arrived before a break or the timeout.
+  $PelorinFetch: {
     sets: {},
 
-    // The body, read no further than maxBytes.
-    readCapped: function(response, maxBytes, controller) {
+    readBody: function(response, maxBytes, keepPartial, controller) {
       var declared = Number(response.headers.get('Content-Length'));
-      if (declared > maxBytes) {
+      if (declared > maxBytes && !keepPartial) {
         controller.abort();
         return Promise.reject(new Error('too large'));
       }
+      var chunks = [];
+      var total = 0;
+      var joined = function() {
+        var body = new Uint8Array(total);
+        var at = 0;
+        chunks.forEach(function(chunk) { body.set(chunk, at); at += chunk.length; });
+        return body;
+      };
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function(buffer) {
-          if (buffer.byteLength > maxBytes) throw new Error('too large');
-          return new Uint8Array(buffer);
+          if (buffer.byteLength > maxBytes && !keepPartial) throw new Error('too large');
+          return new Uint8Array(buffer, 0, Math.min(buffer.byteLength, maxBytes));
         });
       }
       var reader = response.body.getReader();
-      var chunks = [];
-      var total = 0;
       var next = function() {
         return reader.read().then(function(part) {
-          if (part.done) {
-            var body = new Uint8Array(total);
-            var at = 0;
-            chunks.forEach(function(chunk) { body.set(chunk, at); at += chunk.length; });
-            return body;
-          }
-          total += part.value.length;
-          if (total > maxBytes) {
+          if (part.done) return joined();
+          var chunk = part.value;
+          if (total + chunk.length > maxBytes) {
             controller.abort();
-            throw new Error('too large');
+            if (!keepPartial) throw new Error('too large');
+            chunks.push(chunk.subarray(0, maxBytes - total));
+            total = maxBytes;
+            return joined();
           }
-          chunks.push(part.value);
+          chunks.push(chunk);
+          total += chunk.length;
           return next();
+        }, function(error) {
+          // Cut off, stalled past the timeout, or the network went away.
+          if (keepPartial) return joined();
+          throw error;
         });
       };
       return next();
     },
   },
 
-  pelorin_fetch_ahead_get__proxy: 'async',
-  pelorin_fetch_ahead_get__deps: ['$PelorinFetchAhead'],
-  pelorin_fetch_ahead_get: function(setId, index, urlPtr, timeoutMillis, maxBytes) {
+  pelorin_fetch_get__proxy: 'async',
+  pelorin_fetch_get__deps: ['$PelorinFetch'],
+  pelorin_fetch_get: function(setId, index, urlPtr, timeoutMillis, maxBytes, keepPartial) {
     var url = UTF8ToString(urlPtr);
     _free(urlPtr);
-    var set = PelorinFetchAhead.sets[setId];
-    if (!set) set = PelorinFetchAhead.sets[setId] = {controllers: {}};
+    var set = PelorinFetch.sets[setId];
+    if (!set) set = PelorinFetch.sets[setId] = {controllers: {}};
     var controller = new AbortController();
     set.controllers[index] = controller;
     var timer = setTimeout(function() { controller.abort(); }, timeoutMillis);
@@ -65,53 +76,23 @@ mergeInto(LibraryManager.library, {
         if (ptr) HEAPU8.set(body, ptr);
       }
       var delivered = body && (ptr || body.length === 0) ? 1 : 0;
-      _pelorin_fetch_ahead_arrived(setId, index, ptr, delivered ? body.length : 0, delivered);
+      _pelorin_fetch_arrived(setId, index, ptr, delivered ? body.length : 0, delivered);
     };
     fetch(url, {signal: controller.signal, redirect: 'error', credentials: 'same-origin'})
       .then(function(response) {
         if (response.status < 200 || response.status >= 300) throw new Error('status ' + response.status);
-        return PelorinFetchAhead.readCapped(response, maxBytes, controller);
+        return PelorinFetch.readBody(response, maxBytes, !!keepPartial, controller);
       })
       .then(answer, function() { answer(null); });
   },
 
-  pelorin_fetch_ahead_stop__proxy: 'async',
-  pelorin_fetch_ahead_stop__deps: ['$PelorinFetchAhead'],
-  pelorin_fetch_ahead_stop: function(setId) {
-    var set = PelorinFetchAhead.sets[setId];
+  pelorin_fetch_stop__proxy: 'async',
+  pelorin_fetch_stop__deps: ['$PelorinFetch'],
+  pelorin_fetch_stop: function(setId) {
+    var set = PelorinFetch.sets[setId];
     if (!set) return;
     set.stopped = true;
     for (var index in set.controllers) set.controllers[index].abort();
-    delete PelorinFetchAhead.sets[setId];
-  },
-
-  // Runs on the calling worker: a synchronous request there honours its
-  // timeout. Redirects count as failures, as on the desktop, so that a name
-  // cannot be sent outside its base.
-  pelorin_fetch: function(urlPtr, timeoutMillis, maxBytes, keepPartial, dataPtr, sizePtr) {
-    var url = UTF8ToString(urlPtr);
-    try {
-      var xhr = new XMLHttpRequest();
-      xhr.open('GET', url, false);
-      xhr.responseType = 'arraybuffer';
-      xhr.timeout = timeoutMillis;
-      xhr.send(null);
-      if (xhr.status < 200 || xhr.status >= 300) return 0;
-      if (xhr.responseURL && xhr.responseURL !== new URL(url).href) return 0;
-      var body = xhr.response || new ArrayBuffer(0);
-      var size = body.byteLength;
-      if (size > maxBytes) {
-        if (!keepPartial) return 0;
-        size = maxBytes;
-      }
-      var p = _malloc(Math.max(size, 1));
-      if (!p) return 0;
-      HEAPU8.set(new Uint8Array(body, 0, size), p);
-      HEAPU32[dataPtr >> 2] = p;
-      HEAPU32[sizePtr >> 2] = size;
-      return 1;
-    } catch (e) {
-      return 0;
-    }
+    delete PelorinFetch.sets[setId];
   },
 });

@@ -469,6 +469,16 @@ def case_missing_files(s):
     s.shot("phonetics")
 
 
+def case_cut_drill_file(s):
+    """vocabulary.txt breaks off after its first words: the drill keeps the words that arrived."""
+    b = s.browser
+    s.start_to_menu()
+    menu_title = b.digest(MAIN, MENU_TITLE)
+    s.open_screen("Vocabulary", menu_title)
+    assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the drill kept nothing of the file that broke off"
+    s.shot("drill")
+
+
 def case_plain_server(s):
     """A server without the isolation headers: the site's service worker isolates the page."""
     b = s.browser
@@ -503,6 +513,7 @@ CASES = [
     ("about-modal", case_about_is_modal, ()),
     ("leave-and-redisplay", case_leave_and_redisplay, ()),
     ("missing-files", case_missing_files, tuple(a for name in MISSING_FILES for a in ("--missing", name))),
+    ("cut-drill-file", case_cut_drill_file, ("--cut", "vocabulary.txt:3000")),
     ("plain-server", case_plain_server, ("--plain",)),
     ("desktop-layout", case_same_layout_as_desktop, ()),
     ("window-frame", case_window_frame, ()),
