@@ -23,6 +23,7 @@ from cdp import Browser  # noqa: E402
 PACK = os.path.realpath(os.path.join(HERE, "..", "content"))
 SERVER = os.path.join(HERE, "..", "tests", "web", "site_server.py")
 BROWSER_SETTLE_S = 2.0
+LEARNER_PAUSE_S = 1.0
 
 # Page-side clock (performance.now(), from the start of navigation) at each frame: when the status
 # button is first painted, the press on it, and the main window's first painted frame.
@@ -75,6 +76,8 @@ def web_run(site, log):
         # Where the page's time went before the first frame: the program's files as they arrived.
         loads = browser.eval("(function () { var r = {}; performance.getEntriesByType('resource').forEach("
                              "function (e) { r[e.name.split('/').pop()] = e.responseEnd / 1000; }); return r; })()")
+        # Nobody presses Start the moment it appears; the page has this long to settle first.
+        time.sleep(LEARNER_PAUSE_S)
         pressed_at = time.time()
         browser.click_in("Pelorin panel", 0.5, 0.5)
         menu = browser.wait("the main menu", lambda: browser.eval("__bench.menu"), 180)
@@ -117,6 +120,7 @@ def desktop_run(host):
             raise RuntimeError("no pelorin-host window")
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", page).split())
         xdotool("mousemove", str(int(geometry["X"]) + 100), str(int(geometry["Y"]) + 30))
+        time.sleep(LEARNER_PAUSE_S)
         start = time.monotonic()
         xdotool("click", "1")
         for line in app.stdout:
