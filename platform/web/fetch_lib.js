@@ -25,12 +25,6 @@ mergeInto(LibraryManager.library, {
         chunks.forEach(function(chunk) { body.set(chunk, at); at += chunk.length; });
         return body;
       };
-      if (!response.body || !response.body.getReader) {
-        return response.arrayBuffer().then(function(buffer) {
-          if (buffer.byteLength > maxBytes && !keepPartial) throw new Error('too large');
-          return new Uint8Array(buffer, 0, Math.min(buffer.byteLength, maxBytes));
-        });
-      }
       var reader = response.body.getReader();
       var next = function() {
         return reader.read().then(function(part) {

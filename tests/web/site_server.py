@@ -29,7 +29,7 @@ def main():
     parser.add_argument("--log")
     args = parser.parse_args()
     missing = {"/" + name.lstrip("/") for name in args.missing}
-    cut = {"/" + name.lstrip("/"): int(size) for name, size in (spec.rsplit(":", 1) for spec in args.cut)}
+    cut = {"/" + name.lstrip("/"): int(size) for name, size in (entry.rsplit(":", 1) for entry in args.cut)}
     log = open(args.log, "a", buffering=1) if args.log else None
 
     class Handler(http.server.SimpleHTTPRequestHandler):

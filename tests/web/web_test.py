@@ -167,6 +167,12 @@ class Session:
         return (b.count(PANEL, STATUS_TEXT_AREA, STATUS_TEXT, 3),
                 b.count(PANEL, STATUS_TEXT_AREA, STATUS_TEXT_INACTIVE, 3))
 
+    def open_from_menu(self, button):
+        """From the main menu on screen, opens a screen; returns the menu title's digest, to come back to."""
+        menu_title = self.browser.digest(MAIN, MENU_TITLE)
+        self.open_screen(button, menu_title)
+        return menu_title
+
     def open_screen(self, button, menu_title):
         """Clicks a main menu button and waits until the screen has changed and settled."""
         b = self.browser
@@ -225,8 +231,7 @@ def case_drill_answers(s):
     """Vocabulary: a right answer shows the green message, then the next word; a wrong one the red message."""
     b = s.browser
     s.start_to_menu()
-    menu_title = b.digest(MAIN, MENU_TITLE)
-    s.open_screen("Vocabulary", menu_title)
+    s.open_from_menu("Vocabulary")
     assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the drill shows no glyphs"
     assert s.message() == (0, 0), f"a message before any answer: {s.message()}"
     s.shot("drill")
@@ -450,8 +455,7 @@ def case_missing_files(s):
     assert len(pictures) > 300, f"only {len(pictures)} pictures were asked for"
     twice = [path for path, count in pictures.items() if count > 1]
     assert not twice, f"pictures asked for more than once: {twice}"
-    menu_title = b.digest(MAIN, MENU_TITLE)
-    s.open_screen("Vocabulary", menu_title)
+    menu_title = s.open_from_menu("Vocabulary")
     assert b.dark(MAIN, DRILL_GLYPHS) == 0, "the empty drill shows glyphs"
     assert b.dark(MAIN, DRILL_HINT, 140) == 0, "the empty drill shows a Hint button"
     s.shot("empty-drill")
@@ -473,8 +477,7 @@ def case_cut_drill_file(s):
     """vocabulary.txt breaks off after its first words: the drill keeps the words that arrived."""
     b = s.browser
     s.start_to_menu()
-    menu_title = b.digest(MAIN, MENU_TITLE)
-    s.open_screen("Vocabulary", menu_title)
+    s.open_from_menu("Vocabulary")
     assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the drill kept nothing of the file that broke off"
     s.shot("drill")
 
