@@ -1,12 +1,82 @@
 #include "platform/host.h"
 
 #include <algorithm>
+#include <exception>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+
+#include "platform/lessonpack.h"
 
 namespace platform {
 
+// The lesson pack of the code base's folder, asked for once, by the first
+// file wanted; the threads that want a file meanwhile wait for it.
+class HostServices::PackedFiles {
+public:
+    enum class Answer {
+        Held,       // the pack holds the file
+        Missing,    // a whole pack covers the file's folder and lacks it
+        NotPacked,  // no pack, or one that broke off before the file: fetch it
+    };
+
+    PackedFiles(const Url& codeBase, FetchLimits limits) : limits_(std::move(limits)) {
+        limits_.maxBodyBytes = kMaxLessonPackBytes;
+        limits_.budget.reset();
+        packUrl_ = codeBase.resolve(kLessonPackFile);
+        if (packUrl_) {
+            folder_ = packUrl_->toString();
+            folder_.resize(folder_.size() - std::string_view(kLessonPackFile).size());
+        }
+    }
+
+    // What the pack says about the file at url; contents receives its bytes
+    // when it holds them (valid as long as this object).
+    Answer find(const Url& url, std::string_view& contents) {
+        std::call_once(loaded_, [this] { load(); });
+        if (!pack_) return Answer::NotPacked;
+        const std::string address = url.toString();
+        auto held = byAddress_.find(address);
+        if (held != byAddress_.end()) {
+            contents = held->second;
+            return Answer::Held;
+        }
+        return pack_->complete() && address.starts_with(folder_) ? Answer::Missing : Answer::NotPacked;
+    }
+
+private:
+    void load() {
+        if (!packUrl_) return;
+        try {
+            std::string body;
+            if (!fetchText(*packUrl_, body, limits_)) return;  // no pack: the files come one by one
+            pack_ = LessonPack::read(std::move(body));
+            if (!pack_) return;
+            // Each name is confined to the folder as a lesson file's name is.
+            for (const LessonPack::File& file : pack_->files()) {
+                std::optional<Url> url = packUrl_->resolve(file.name);
+                if (url) byAddress_[url->toString()] = pack_->contents(file);
+            }
+        } catch (const std::exception&) {
+            // Out of memory for an enormous pack: the files come one by one.
+            byAddress_.clear();
+            pack_.reset();
+        }
+    }
+
+    FetchLimits limits_;
+    std::optional<Url> packUrl_;
+    std::string folder_;  // the address of the pack's folder, ending in '/'
+    std::once_flag loaded_;
+    std::optional<LessonPack> pack_;
+    std::unordered_map<std::string, std::string_view> byAddress_;
+};
+
 HostServices::HostServices(Url codeBase, Url documentBase, FetchLimits limits)
-    : codeBase_(std::move(codeBase)), documentBase_(std::move(documentBase)), limits_(limits) {}
+    : codeBase_(std::move(codeBase)),
+      documentBase_(std::move(documentBase)),
+      limits_(limits),
+      pack_(std::make_shared<PackedFiles>(codeBase_, limits_)) {}
 
 FetchLimits HostServices::pictureLimits() const {
     FetchLimits limits = limits_;
@@ -21,6 +91,15 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
     }
     // A transfer that breaks off keeps what arrived, as a local file keeps
     // the lines read before a read error; the text cap holds here too.
+    std::string_view packed;
+    switch (pack_->find(*url, packed)) {
+    case PackedFiles::Answer::Held:
+        return LineReader(std::string(packed.substr(0, kMaxTextFileBytes)));
+    case PackedFiles::Answer::Missing:
+        return std::nullopt;
+    case PackedFiles::Answer::NotPacked:
+        break;
+    }
     FetchLimits limits = limits_;
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, kMaxTextFileBytes);
     std::string body;
@@ -37,6 +116,13 @@ std::unique_ptr<FetchAhead> HostServices::fetchImagesAhead(const Url& base, std:
         std::lock_guard<std::mutex> guard(budgetLock_);
         pictureBudget_ = limits.budget;
     }
+    // The files the pack answers for are not asked for (a name that does
+    // not resolve is passed over).
+    for (std::string& name : names) {
+        std::optional<Url> url = base.resolve(name);
+        std::string_view packed;
+        if (url && pack_->find(*url, packed) != PackedFiles::Answer::NotPacked) name.clear();
+    }
     return std::make_unique<FetchAhead>(base, std::move(names), limits);
 }
 
@@ -51,9 +137,21 @@ std::shared_ptr<Image> HostServices::getImage(const Url& base, const std::string
         std::lock_guard<std::mutex> guard(budgetLock_);
         budget = pictureBudget_;
     }
-    return Image::fromSource(name, [url, limits = pictureLimits(), budget](std::vector<std::uint8_t>& bytes) {
+    return Image::fromSource(name, [url, limits = pictureLimits(), budget,
+                                    pack = pack_](std::vector<std::uint8_t>& bytes) {
         bytes.clear();
         if (!url.has_value()) return LoadProblem::Missing;  // the name leaves its base's folder
+        std::string_view packed;
+        switch (pack->find(*url, packed)) {
+        case PackedFiles::Answer::Held:
+            if (packed.size() > kMaxPictureFileBytes) return LoadProblem::FileTooLarge;
+            bytes.assign(packed.begin(), packed.end());
+            return LoadProblem::None;
+        case PackedFiles::Answer::Missing:
+            return LoadProblem::Missing;
+        case PackedFiles::Answer::NotPacked:
+            break;
+        }
         FetchLimits shared = limits;
         shared.budget = budget.lock();
         if (fetchUrl(*url, bytes, shared)) return LoadProblem::None;

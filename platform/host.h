@@ -17,6 +17,14 @@ namespace platform {
 // fetched relative to a base the caller names. Every name is resolved inside
 // its base's folder (Url::resolve); a name that would leave it is treated like
 // a file that does not exist. The host program owns this object.
+//
+// A lesson folder may be served packed in one file (LessonPack), lessons.tar
+// in the code base's folder. The first file wanted asks for it; if the server
+// has one, every file under the code base's folder is taken from it and no
+// further request is made for them (a file the whole pack lacks is missing);
+// if not (404, or not a tar archive), the files are fetched one by one. Files
+// outside that folder (pictures from another document base) are fetched as
+// usual, and so are the files a pack that broke off did not bring.
 class HostServices {
 public:
     HostServices(Url codeBase, Url documentBase, FetchLimits limits = {});
@@ -46,6 +54,8 @@ public:
 
     static constexpr int kPictureStrikes = 3;
 
+    class PackedFiles;
+
 private:
     FetchLimits pictureLimits() const;
 
@@ -54,6 +64,8 @@ private:
     FetchLimits limits_;
     mutable std::mutex budgetLock_;
     mutable std::weak_ptr<FetchBudget> pictureBudget_;  // owned by the FetchAhead of the loading
+    // Shared with the picture sources, which may outlive this object.
+    std::shared_ptr<PackedFiles> pack_;
 };
 
 }  // namespace platform

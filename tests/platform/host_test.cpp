@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/lessonpack.h"
+#include "tests/support/loopback_server.h"
+#include "tests/support/tarfile.h"
 
 namespace fs = std::filesystem;
 using platform::HostServices;
@@ -133,6 +138,98 @@ TEST_F(Host, ImageOutlivesTheServicesThatMadeIt) {
         image = host.getImage(*page_, "glyphs/a1.gif");
     }
     EXPECT_TRUE(image->waitUntilDone() & ImageObserver::ALLBITS);
+}
+
+// A lesson served packed: one request brings every file of the code base's
+// folder; what the whole pack lacks is missing without asking; a server
+// without a pack, or with something else by its name, is asked file by file.
+class PackedHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(server_.port(), 0);
+        code_ = Url::parse(server_.url("/lesson/index.html"));
+        ASSERT_TRUE(code_.has_value());
+    }
+    static int loaded(const std::shared_ptr<platform::Image>& image) { return image->waitUntilDone(); }
+    std::vector<std::string> requests() const { return server_.requests(); }
+    static std::string text(HostServices& host, const std::string& name) {
+        std::optional<platform::LineReader> reader = host.openText(name);
+        if (!reader) return "(none)";
+        std::string all, line;
+        while (reader->readLine(line)) all += line + "|";
+        return all;
+    }
+
+    pelorintest::LoopbackServer server_;
+    std::optional<Url> code_;
+};
+
+TEST_F(PackedHost, OneRequestBringsEveryFile) {
+    using pelorintest::tarEntry;
+    server_.put("/lesson/lessons.tar", tarEntry("vocabulary.txt", "W:packed\n") + tarEntry("glyphs/a1.gif", kGif) +
+                                           tarEntry("../secret.txt", "secret\n") +
+                                           tarEntry("big.gif", std::string(platform::kMaxPictureFileBytes + 1, 'G')) +
+                                           platform::LessonPack::endMarker());
+    server_.put("/lesson/vocabulary.txt", "W:loose\n");
+    server_.put("/lesson/glyphs/b2.gif", kGif);
+    server_.put("/secret.txt", "secret\n");
+    HostServices host(*code_, *code_);
+
+    EXPECT_EQ(text(host, "vocabulary.txt"), "W:packed|");
+    std::unique_ptr<platform::FetchAhead> ahead = host.fetchImagesAhead(*code_, {"glyphs/a1.gif", "glyphs/b2.gif"});
+    EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/a1.gif")) & ImageObserver::ALLBITS);
+    // Not in the pack, though the server has it: the pack is the lesson.
+    EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/b2.gif")) & ImageObserver::ERROR);
+    EXPECT_TRUE(loaded(host.getImage(*code_, "big.gif")) & ImageObserver::ERROR);
+    EXPECT_EQ(text(host, "../secret.txt"), "(none)");
+    EXPECT_EQ(text(host, "introduction.txt"), "(none)");
+    EXPECT_EQ(requests(), std::vector<std::string>{"/lesson/lessons.tar"});
+}
+
+TEST_F(PackedHost, WithoutAWholePackFilesAreFetchedOneByOne) {
+    using pelorintest::tarEntry;
+    struct Case {
+        const char* what;
+        std::string response;  // for /lesson/lessons.tar; empty: none (404)
+        std::string vocabulary;
+    };
+    const std::string cut = tarEntry("vocabulary.txt", "W:packed\n") + tarEntry("glyphs/a1.gif", kGif);
+    const std::vector<Case> cases = {
+        {"no pack", "", "W:loose|"},
+        {"an HTML page by the pack's name",
+         pelorintest::LoopbackServer::reply("200 OK", "<html>" + std::string(2000, ' ') + "</html>"), "W:loose|"},
+        // The server promises more than it sends: the whole entries stay,
+        // what the pack did not bring is asked for.
+        {"a pack that breaks off",
+         "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100000\r\n\r\n" + cut.substr(0, 1200),
+         "W:packed|"},
+    };
+    for (const Case& c : cases) {
+        pelorintest::LoopbackServer server;
+        if (!c.response.empty()) server.putRaw("/lesson/lessons.tar", c.response);
+        server.put("/lesson/vocabulary.txt", "W:loose\n");
+        server.put("/lesson/glyphs/a1.gif", kGif);
+        std::optional<Url> code = Url::parse(server.url("/lesson/"));
+        ASSERT_TRUE(code.has_value());
+        HostServices host(*code, *code);
+        EXPECT_EQ(text(host, "vocabulary.txt"), c.vocabulary) << c.what;
+        EXPECT_TRUE(loaded(host.getImage(*code, "glyphs/a1.gif")) & ImageObserver::ALLBITS) << c.what;
+        const std::vector<std::string> asked = server.requests();
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "/lesson/lessons.tar"), 1) << c.what;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "/lesson/glyphs/a1.gif"), 1) << c.what;
+    }
+}
+
+// Pictures from a document base outside the pack's folder are not the pack's.
+TEST_F(PackedHost, PicturesOutsideThePacksFolderAreFetched) {
+    server_.put("/lesson/lessons.tar", pelorintest::tarEntry("vocabulary.txt", "W:packed\n") +
+                                           platform::LessonPack::endMarker());
+    server_.put("/pictures/a1.gif", kGif);
+    std::optional<Url> page = Url::parse(server_.url("/pictures/page.html"));
+    ASSERT_TRUE(page.has_value());
+    HostServices host(*code_, *page);
+    EXPECT_TRUE(loaded(host.getImage(*page, "a1.gif")) & ImageObserver::ALLBITS);
+    EXPECT_EQ(requests(), (std::vector<std::string>{"/lesson/lessons.tar", "/pictures/a1.gif"}));
 }
 
 }  // namespace
