@@ -21,9 +21,11 @@
 
 #include "korvane/layout.h"
 #include "platform/font.h"
+#include "platform/lessonpack.h"
 #include "screens/intropanel.h"
 #include "tools/check_review.h"
 #include "tools/check_output.h"
+#include "tools/pack/lessonfiles.h"
 
 #ifndef PELORIN_VERSION
 #define PELORIN_VERSION "unknown"
@@ -192,6 +194,24 @@ std::optional<std::string> enterFolder(const std::string& folder) {
     return shown + " holds none of the lesson files (" + list + "); is it the lesson folder?";
 }
 
+// A lesson pack beside the files (pelorin-pack) speaks for all of them when
+// the lesson is served: what it holds otherwise than the folder is warned
+// about with the pictures, which are most of what it holds.
+class WithPackWarnings : public check::Inspection {
+public:
+    explicit WithPackWarnings(std::unique_ptr<check::Inspection> pictures) : pictures_(std::move(pictures)) {}
+    void writeItems(check::ReportWriter& out) override { pictures_->writeItems(out); }
+    void writeWarnings(check::ReportWriter& out) override {
+        pictures_->writeWarnings(out);
+        for (std::string& message : lessonpack::packMismatches(platform::kLessonPackFile)) {
+            out.warning({platform::kLessonPackFile, 0, std::move(message)});
+        }
+    }
+
+private:
+    std::unique_ptr<check::Inspection> pictures_;
+};
+
 void write(std::FILE* to, const std::string& text) { std::fwrite(text.data(), 1, text.size(), to); }
 
 int fail(const Options& opt, const std::string& folder, const std::string& message) {
@@ -242,7 +262,8 @@ int run(int argc, char** argv) {
     // The drills are read before the glyph section is written, so that a
     // picture's warning can name the words that lose it.
     check::LessonWords words;
-    std::unique_ptr<check::Inspection> pictures = check::inspectPictures(table, words);
+    std::unique_ptr<check::Inspection> pictures =
+        std::make_unique<WithPackWarnings>(check::inspectPictures(table, words));
     const int numGlyphs = int(table.size()) - Pelorin::NUM_FIXED_IMAGES;
     std::vector<std::unique_ptr<check::Inspection>> drills;
     for (const DrillKind& d : check::drillKinds()) drills.push_back(check::inspectDrill(d, numGlyphs, table, words));

@@ -21,7 +21,7 @@ bin="$prefix/bin"
 share="$prefix/share"
 
 # --- files ----------------------------------------------------------------------
-for program in pelorin pelorin-check pelorin-make; do
+for program in pelorin pelorin-check pelorin-pack pelorin-make; do
     [ -x "$bin/$program" ] || e2e_fail "$bin/$program is not installed as a program"
 done
 [ -x "$prefix/libexec/pelorin/pelorin" ] || e2e_fail "the tutor is not in libexec/pelorin"
@@ -53,7 +53,7 @@ status=0
 mv "$share/pelorin.away" "$share/pelorin"
 
 # --- manual pages -----------------------------------------------------------------
-pages=(pelorin pelorin-check pelorin-make)
+pages=(pelorin pelorin-check pelorin-pack pelorin-make)
 [ -x "$bin/pelorin-host" ] && pages+=(pelorin-host)
 for page in "${pages[@]}"; do
     file="$share/man/man1/$page.1.gz"
@@ -74,7 +74,7 @@ for page in "${pages[@]}"; do
     [ "$(grep -c "Pelorin $version" "$E2E_TMP/$page.txt")" -ge 1 ] || e2e_fail "$page.1 does not carry version $version"
 done
 # Every option a program lists in its --help is explained on its page.
-for program in pelorin-check pelorin-make pelorin-host; do
+for program in pelorin-check pelorin-pack pelorin-make pelorin-host; do
     [ -x "$bin/$program" ] || continue
     for option in $("$bin/$program" --help | grep -oE '(^|[ ,])--?[a-z][a-z-]*' | tr -d ' ,' | sort -u); do
         grep -qF -- "$option" "$E2E_TMP/$program.txt" || e2e_fail "$program --help lists $option, its manual page does not"

@@ -23,6 +23,7 @@
 namespace {
 
 const std::string kCheck = PELORIN_CHECK;
+const std::string kPack = PELORIN_PACK;
 const std::string kLessons = PELORIN_LESSONS;
 const std::string kPython = PELORIN_PYTHON;
 
@@ -703,6 +704,77 @@ TEST(PelorinCheckNames, NamesPastTheGlyphBoundWarnedOnce) {
     expectWarned(plain.out, jsonWarnings(json.out), "glyphs/glyphs.txt", lines + 2,
                  "the tutor reads at most 10000 glyphs, so the 7 names from this line on are ignored.");
     EXPECT_EQ(query(json.out, "len(d['warnings'])"), "1");
+}
+
+// pelorin-pack: one tar file with exactly the files the tutor reads, which
+// the system's tar unpacks to the same bytes; pelorin-check then holds the
+// pack to the folder and names each file that no longer matches.
+TEST(PelorinPack, PacksWhatTheTutorReadsAndCheckHoldsThePackToTheFolder) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    const std::string folder = temp.path() + "/lesson";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + folder + "'").status, 0);
+    writeFile(folder + "/notes.txt", "not a lesson file\n");
+    writeFile(folder + "/glyphs/glyphs.txt",
+              readFile(lesson("clean/glyphs/glyphs.txt")) + "../outside.gif\nglyphs/missing.gif\n");
+
+    Outcome packed = shell(kPack + " '" + folder + "'");
+    ASSERT_EQ(packed.status, 0) << packed.err;
+    EXPECT_NE(packed.out.find("Packed 25 files"), std::string::npos) << packed.out;
+    EXPECT_NE(packed.err.find("left out \"../outside.gif\": served from a web address"), std::string::npos)
+        << packed.err;
+    EXPECT_NE(packed.err.find("left out \"glyphs/missing.gif\": no such file"), std::string::npos) << packed.err;
+
+    // In the tutor's order: the icon, the glyph list and its pictures, its own pictures, the texts.
+    Outcome listed = shell("tar -tf '" + folder + "/lessons.tar'");
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.substr(0, listed.out.find("bigring.gif")),
+              "square2.gif\nglyphs/glyphs.txt\nglyphs/sun.gif\nglyphs/owl.jpg\nglyphs/tall.gif\n");
+    EXPECT_NE(listed.out.find("seat.jpg\nintroduction.txt\ndeterminants.txt\n"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("notes.txt"), std::string::npos) << listed.out;
+    const std::string unpacked = temp.path() + "/unpacked";
+    ASSERT_EQ(shell("mkdir '" + unpacked + "' && tar -xf '" + folder + "/lessons.tar' -C '" + unpacked +
+                    "' && cd '" + unpacked + "' && find . -type f | while read f; do cmp \"$f\" '" + folder +
+                    "'/\"$f\" || exit 1; done")
+                  .status,
+              0);
+
+    Outcome clean = check("--problems '" + folder + "'");
+    EXPECT_EQ(clean.out.find("lessons.tar"), std::string::npos) << clean.out;
+
+    writeFile(folder + "/introduction.txt", "A changed introduction.\n");
+    ASSERT_EQ(shell("touch -d 'next minute' '" + folder + "/introduction.txt'").status, 0);  // edited after packing
+    ASSERT_EQ(shell("rm '" + folder + "/glyphs/owl.jpg'").status, 0);
+    Outcome plain = check(folder);
+    Outcome json = check("--json " + folder);
+    EXPECT_EQ(plain.status, 1);
+    const std::string warned = jsonWarnings(json.out);
+    expectWarned(plain.out, warned, "lessons.tar", 0, "is older than \"introduction.txt\" and holds another version of it");
+    expectWarned(plain.out, warned, "lessons.tar", 0, "holds \"glyphs/owl.jpg\", which the folder no longer has");
+
+    writeFile(folder + "/lessons.tar", "<html>not found</html>");
+    expectWarned(check(folder).out, jsonWarnings(check("--json " + folder).out), "lessons.tar", 0,
+                 "is not a tar archive");
+}
+
+TEST(PelorinPack, NothingWrittenForAFolderThatIsNoLesson) {
+    TempFolder temp;
+    ASSERT_FALSE(temp.path().empty());
+    struct Case {
+        std::string args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"'" + temp.path() + "/none'", "there is no folder"},
+        {"'" + temp.path() + "'", "holds no lesson"},
+        {"--frobnicate", "unexpected argument --frobnicate"},
+    };
+    for (const Case& c : cases) {
+        Outcome r = shell(kPack + " " + c.args);
+        EXPECT_EQ(r.status, 2) << c.args;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
+    }
+    EXPECT_FALSE(std::ifstream(temp.path() + "/lessons.tar").good());
 }
 
 }  // namespace

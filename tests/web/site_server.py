@@ -2,7 +2,7 @@
 """Serves the browser build's site on 127.0.0.1 for the browser tests and the web benchmark.
 
     site_server.py SITE [--plain] [--keep-alive] [--missing NAME]... [--cut NAME:BYTES]... [--log FILE]
-                   [--hang-pictures] [--bomb-pictures] [--glyphs COUNT]
+                   [--hang-pictures] [--bomb-pictures] [--glyphs COUNT] [--port PORT]
 
 Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
 cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
@@ -13,7 +13,10 @@ but only its first BYTES are sent before the connection closes, as when a transf
 writes one line per request, with the time it was answered. The hostile servers: --hang-pictures accepts
 every request for a picture (.gif, .jpg) and never answers it; --bomb-pictures answers every picture with
 a gzip bomb (a small body sent with Content-Encoding: gzip that decodes to 256 MB of zeros); --glyphs
-serves a glyph list of COUNT names of pictures that do not exist.
+serves a glyph list of COUNT names of pictures that do not exist. Each of these, which change single
+lesson files, makes the server one without the lesson pack (lessons.tar answered with 404), so that the
+tutor asks for the files one by one. --port takes that port instead of a free one (to come back on the
+same address after a stop).
 """
 import argparse
 import functools
@@ -35,10 +38,13 @@ def main():
     parser.add_argument("--hang-pictures", action="store_true")
     parser.add_argument("--bomb-pictures", action="store_true")
     parser.add_argument("--glyphs", type=int)
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     bomb = gzip.compress(bytes(256 << 20), compresslevel=9) if args.bomb_pictures else b""
     glyph_list = "".join(f"glyphs/none{k}.gif\n" for k in range(args.glyphs or 0)).encode()
     missing = {"/" + name.lstrip("/") for name in args.missing}
+    if missing or args.cut or args.hang_pictures or args.bomb_pictures or args.glyphs is not None:
+        missing.add("/lessons.tar")
     cut = {"/" + name.lstrip("/"): int(size) for name, size in (entry.rsplit(":", 1) for entry in args.cut)}
     log = open(args.log, "a", buffering=1) if args.log else None
 
@@ -107,7 +113,7 @@ def main():
             if log:
                 log.write("%.3f %s\n" % (time.time(), fmt % values))
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0),
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", args.port),
                                              functools.partial(Handler, directory=args.site))
     print("port", server.server_address[1], flush=True)
     try:

@@ -10,10 +10,14 @@ main menu in the browser must match in layout. Exits 1 if any case fails.
 """
 import argparse
 import collections
+import io
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tarfile
+import tempfile
 import time
 import traceback
 
@@ -109,8 +113,33 @@ class Session:
     def close(self):
         if self.browser is not None:
             self.browser.close()
-        self.server.terminate()
-        self.server.wait()
+        self.stop_server()
+
+    def stop_server(self):
+        if self.server is not None:
+            self.server.terminate()
+            self.server.wait()
+            self.server = None
+
+    def serve(self, site, port=0):
+        """Serves another folder in place of the session's, on the given port (0: a free one)."""
+        self.stop_server()
+        self.site = site
+        self.server = subprocess.Popen(
+            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "site_server.py"), site,
+             "--log", self.server_log, "--port", str(port)],
+            stdout=subprocess.PIPE, text=True)
+        line = self.server.stdout.readline().split()
+        if len(line) != 2 or line[0] != "port":
+            raise RuntimeError("the site server did not start")
+        self.url = f"http://127.0.0.1:{line[1]}/pelorin.html"
+        return int(line[1])
+
+    def requests(self):
+        """The paths the server was asked for, with the status it answered, in order."""
+        with open(self.server_log) as log:
+            # time "GET /path HTTP/1.x" status size
+            return [(parts[2], parts[4]) for parts in (line.split() for line in log if '"GET /' in line)]
 
     def shot(self, label):
         self.shots += 1
@@ -496,6 +525,77 @@ def case_plain_server(s):
     s.shot("menu")
 
 
+def kept_files(b):
+    """The addresses the page's service worker keeps."""
+    return b.eval("caches.open('pelorin-files').then(c => c.keys()).then(k => k.map(r => r.url))",
+                  await_promise=True) or []
+
+
+def answer_once(s):
+    """On a drill, a press on the first answer brings the green or the red message."""
+    b = s.browser
+    b.click_in(MAIN, *centre(DRILL_CHOICES[0]))
+    s.away()
+    b.wait("the answer message", lambda: max(s.message()) > 15, STEP_TIMEOUT)
+    b.wait("the message to clear", lambda: s.message() == (0, 0), STEP_TIMEOUT)
+
+
+def case_offline_and_changed_lesson(s):
+    """The lesson comes in one request (the pack). The network gone (the browser offline and the server
+    stopped), a reload starts from what the page keeps and a drill works as online. Online again, a lesson
+    changed on the server is what the next start shows."""
+    b = s.browser
+    site = tempfile.mkdtemp(prefix="pelorin-offline-")
+    try:
+        shutil.copytree(s.site, site, dirs_exist_ok=True)
+        port = s.serve(site)
+        online = s.start_to_menu()
+        # The page, the tutor and the service worker may each ask for the pack (this server forbids the
+        # browser to keep anything), but no lesson file is asked for on its own.
+        requested = [path for path, _ in s.requests()]
+        single = [path for path in requested if path.endswith((".txt", ".gif", ".jpg"))]
+        assert "/lessons.tar" in requested and not single, f"lesson files asked for one by one: {single[:5]}"
+        base = f"http://127.0.0.1:{port}/"
+        wanted = {base + name for name in ("pelorin.html", "pelorin.js", "pelorin.wasm", "pelorin.data",
+                                           "pelorin-start.js", "lessons.tar")}
+        b.wait("the page's files kept for offline", lambda: wanted <= set(kept_files(b)), STEP_TIMEOUT)
+
+        s.stop_server()
+        b.call("Network.enable")
+        b.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+               uploadThroughput=-1)
+        b.console.clear()
+        offline = s.start_to_menu()
+        assert offline == online, "offline, the main menu looks otherwise than online"
+        s.open_from_menu("Vocabulary")
+        assert b.dark(MAIN, DRILL_GLYPHS) > 100, "offline, the drill shows no glyphs"
+        answer_once(s)
+        s.shot("offline-drill")
+
+        # The main menu's background changed on the server, in the pack.
+        pack = os.path.join(site, "lessons.tar")
+        with tarfile.open(pack) as old:
+            members = [(m, old.extractfile(m).read()) for m in old.getmembers() if m.isfile()]
+        with open(os.path.join(site, "vizier3.jpg"), "rb") as f:
+            other = f.read()
+        with tarfile.open(pack + ".new", "w", format=tarfile.USTAR_FORMAT) as new:
+            for member, data in members:
+                if member.name.endswith("giza2.jpg"):
+                    data = other
+                member.size = len(data)
+                new.addfile(member, io.BytesIO(data))
+        os.replace(pack + ".new", pack)
+        b.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
+               uploadThroughput=-1)
+        s.serve(site, port)
+        b.console.clear()
+        changed = s.start_to_menu()
+        assert changed != online, "online again, the start shows the old lesson, not the changed one"
+        s.shot("changed-menu")
+    finally:
+        shutil.rmtree(site, ignore_errors=True)
+
+
 def case_same_layout_as_desktop(s, desktop_png):
     """The browser's main menu has the desktop's layout: text lines and buttons in the same places."""
     b = s.browser
@@ -846,6 +946,7 @@ CASES = [
     ("gzip-bomb", case_gzip_bomb, ("--bomb-pictures",)),
     ("key-repeats", case_key_repeats, ()),
     ("windows-reachable", case_windows_reachable, ()),
+    ("offline-and-changed-lesson", case_offline_and_changed_lesson, ()),
 ]
 
 

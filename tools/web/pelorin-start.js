@@ -5,6 +5,8 @@
 // cross-origin isolated pages. A server that sends the isolation headers is
 // enough; on a plain static server, our service worker (coi-sw.js, in the
 // page's folder) adds them and the page loads once more under its control.
+// Either way the service worker keeps the page's files, so that the next
+// visit works offline too.
 (function () {
   'use strict';
 
@@ -24,6 +26,8 @@
   // The files without which the tutor has nothing to teach: the glyph list,
   // and the drill files (the tutor's drill table names the same four).
   var GLYPH_LIST = 'glyphs/glyphs.txt';
+  // The lesson folder in one file (pelorin-pack), which the tutor asks for first.
+  var LESSON_PACK = 'lessons.tar';
   var DRILL_FILES = ['phonetics.txt', 'determinants.txt', 'vocabulary.txt', 'transliterate.txt'];
 
   function problem(text) {
@@ -95,14 +99,23 @@
 
   // Asks for one lesson file the way the program will, and says what came
   // back: null when it arrived, else the answer in words.
-  function probe(url) {
+  function probe(url, quiet) {
     var abort = new AbortController();
     var timer = setTimeout(function () { abort.abort(); }, FETCH_TIMEOUT_MS);
     // The program follows no redirects, so neither does the question.
     return fetch(url, {signal: abort.signal, redirect: 'manual', cache: 'no-cache'}).then(function (response) {
       clearTimeout(timer);
-      if (response.body) response.body.cancel();
       if (response.type === 'opaqueredirect') return 'a redirect, which the tutor does not follow';
+      // The pack is read whole, so that it waits in the browser's cache for
+      // the tutor; of a single file the answer is enough.
+      if (response.ok && quiet) {
+        return response.arrayBuffer().then(function (bytes) {
+          if (bytes.byteLength < 512) return 'no tar archive';
+          var magic = String.fromCharCode.apply(null, new Uint8Array(bytes, 257, 5));
+          return magic === 'ustar' ? null : 'no tar archive';
+        }, function () { return null; });
+      }
+      if (response.body) response.body.cancel();
       if (response.ok) return null;
       return 'the answer ' + response.status + (response.status === 404 ? ' (not found)' : '');
     }, function () {
@@ -110,7 +123,7 @@
       return abort.signal.aborted ? 'no answer within ' + FETCH_TIMEOUT_MS / 1000 + ' seconds'
                                   : 'no answer (the server is unreachable, or the browser blocked the request)';
     }).then(function (failure) {
-      if (failure) console.warn('pelorin: ' + url + ' could not be loaded: ' + failure);
+      if (failure && !quiet) console.warn('pelorin: ' + url + ' could not be loaded: ' + failure);
       return failure;
     });
   }
@@ -120,7 +133,12 @@
   function checkLessons(codeBase) {
     var glyphList = new URL(GLYPH_LIST, codeBase).href;
     var drills = DRILL_FILES.map(function (name) { return new URL(name, codeBase).href; });
-    Promise.all([probe(glyphList)].concat(drills.map(probe))).then(function (failures) {
+    // A pack holds the lesson; pelorin-check says whether it holds all of it.
+    // Asked for now, it is at hand when the learner presses Start.
+    probe(new URL(LESSON_PACK, codeBase).href, true).then(function (failure) {
+      return failure ? Promise.all([probe(glyphList)].concat(drills.map(probe))) : null;
+    }).then(function (failures) {
+      if (!failures) return;
       var where = ' Check the page\'s data-code-base attribute (' + codeBase + ') and that the lesson ' +
                   'folder was copied to the site.';
       if (failures[0]) {
@@ -171,7 +189,12 @@
         var url = new URL(name, here).href;
         return name.endsWith('.worker.js') ? workerAddress(url) : url;
       },
-      print: function (text) { console.log(text); },
+      print: function (text) {
+        console.log(text);
+        // The lesson has arrived: keep what the tutor fetched before the
+        // service worker looked after the page.
+        if (/: main menu shown$/.test(text)) keepForOffline();
+      },
       printErr: function (text) { console.warn(text); },
     };
     var script = document.createElement('script');
@@ -181,24 +204,16 @@
     checkLessons(codeBase);
   }
 
-  if (typeof WebAssembly !== 'object') {
-    problem('Pelorin cannot run in this browser: it does not support WebAssembly. ' +
-            'A current version of Firefox, Chrome, Edge or Safari will run it.');
-    return;
-  }
-  if (window.crossOriginIsolated && typeof SharedArrayBuffer === 'function') {
-    start();
-    return;
-  }
-  var canIsolate = window.isSecureContext && 'serviceWorker' in navigator;
-  if (!canIsolate || sessionStorage.getItem(reloadKey)) {
-    problem('Pelorin cannot run on this page: its threads need a cross-origin isolated page, ' +
-            (window.isSecureContext
-               ? 'and this browser did not allow it. '
-               : 'which browsers allow only over https (or on this computer\'s own address). ') +
-            'Serve the page over https, or send the headers Cross-Origin-Opener-Policy: same-origin ' +
-            'and Cross-Origin-Embedder-Policy: require-corp.');
-    return;
+  // The files this page has loaded, for the service worker to keep (those it
+  // fetched itself it keeps already). The browser lists 250 by default; a
+  // lesson served file by file has a few hundred.
+  if (performance.setResourceTimingBufferSize) performance.setResourceTimingBufferSize(4000);
+  function keepForOffline() {
+    var worker = 'serviceWorker' in navigator && navigator.serviceWorker.controller;
+    if (!worker) return;
+    var names = [location.href];
+    performance.getEntriesByType('resource').forEach(function (entry) { names.push(entry.name); });
+    worker.postMessage({keep: names});
   }
 
   // A service worker looks after the pages of its own folder and below, so
@@ -215,6 +230,40 @@
       throw error;
     });
   }
+
+  if (typeof WebAssembly !== 'object') {
+    problem('Pelorin cannot run in this browser: it does not support WebAssembly. ' +
+            'A current version of Firefox, Chrome, Edge or Safari will run it.');
+    return;
+  }
+  if (window.crossOriginIsolated && typeof SharedArrayBuffer === 'function') {
+    start();
+    // Isolated by the server's headers, or by the service worker already.
+    // Without one yet, it is registered now, for the next visit: it keeps the
+    // files from then on, and those loaded before it are named to it.
+    if (window.isSecureContext && 'serviceWorker' in navigator) {
+      navigator.serviceWorker.addEventListener('controllerchange', keepForOffline);
+      if (navigator.serviceWorker.controller) {
+        window.addEventListener('load', keepForOffline);
+      } else {
+        register(0).catch(function () {
+          // Online the page works without it; only the offline copy is lost.
+        });
+      }
+    }
+    return;
+  }
+  var canIsolate = window.isSecureContext && 'serviceWorker' in navigator;
+  if (!canIsolate || sessionStorage.getItem(reloadKey)) {
+    problem('Pelorin cannot run on this page: its threads need a cross-origin isolated page, ' +
+            (window.isSecureContext
+               ? 'and this browser did not allow it. '
+               : 'which browsers allow only over https (or on this computer\'s own address). ') +
+            'Serve the page over https, or send the headers Cross-Origin-Opener-Policy: same-origin ' +
+            'and Cross-Origin-Embedder-Policy: require-corp.');
+    return;
+  }
+
   register(0).then(function () {
     return navigator.serviceWorker.ready;
   }).then(function () {

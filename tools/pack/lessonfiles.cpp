@@ -1,0 +1,143 @@
+#include "tools/pack/lessonfiles.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include "platform/files.h"
+#include "platform/lessonpack.h"
+#include "platform/textinput.h"
+#include "platform/url.h"
+#include "shell/loadframe.h"
+#include "shell/pelorin.h"
+
+namespace lessonpack {
+
+namespace {
+
+constexpr const char* kGlyphList = "glyphs/glyphs.txt";
+constexpr const char* kIntroduction = "introduction.txt";
+
+// Whether a tutor served from a web address takes the name: it must stay
+// inside the lesson's folder. Any folder address will do for the test.
+bool servable(const std::string& name) {
+    static const std::optional<platform::Url> folder = platform::Url::parse("http://lesson.invalid/lesson/");
+    return folder && folder->resolve(name).has_value();
+}
+
+long long modified(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 ? static_cast<long long>(st.st_mtime) : 0;
+}
+
+std::string quoted(const std::string& name) { return "\"" + name + "\""; }
+
+// Mismatches named one by one before the rest are only counted.
+constexpr std::size_t kMostNamed = 10;
+
+}  // namespace
+
+std::vector<std::string> lessonFileNames() {
+    std::vector<std::string> names = {Pelorin::ICON_FILE, kGlyphList};
+    if (std::optional<platform::LineReader> list = platform::openLocalText(kGlyphList)) {
+        for (std::string& name : LoadFrame::readGlyphNames(*list)) names.push_back(std::move(name));
+    }
+    for (const char* name : Pelorin::FIXED_IMAGE_FILES) names.emplace_back(name);
+    names.emplace_back(kIntroduction);
+    for (const DrillKind& d : drillsBy(Pelorin::builtInDrills(), &DrillKind::loadOrder)) names.emplace_back(d.dataFile);
+
+    std::set<std::string> seen;
+    std::vector<std::string> once;
+    for (std::string& name : names) {
+        if (seen.insert(name).second) once.push_back(std::move(name));
+    }
+    return once;
+}
+
+Packed packLesson() {
+    Packed packed;
+    for (const std::string& name : lessonFileNames()) {
+        if (!servable(name)) {
+            packed.leftOut.push_back({name, "served from a web address, the tutor refuses a name that leaves its folder"});
+            continue;
+        }
+        std::vector<std::uint8_t> bytes;
+        const platform::LoadProblem problem = platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes);
+        if (problem != platform::LoadProblem::None) {
+            packed.leftOut.push_back({name, platform::describeProblem(problem)});
+            continue;
+        }
+        std::optional<std::string> header = platform::LessonPack::fileHeader(name, bytes.size(), modified(name));
+        if (!header) {
+            packed.leftOut.push_back({name, "the name is too long for a tar archive (255 bytes, 100 after the last /)"});
+            continue;
+        }
+        packed.archive += *header;
+        packed.archive.append(bytes.begin(), bytes.end());
+        packed.archive.resize(platform::LessonPack::paddedSize(packed.archive.size()), '\0');
+        ++packed.files;
+    }
+    packed.archive += platform::LessonPack::endMarker();
+    if (packed.archive.size() > platform::kMaxLessonPackBytes) {
+        packed.failure = "the pack would hold " + std::to_string(packed.archive.size() >> 20) +
+                         " MB, more than the " + std::to_string(platform::kMaxLessonPackBytes >> 20) +
+                         " MB a tutor reads of one; serve the files one by one instead";
+        packed.archive.clear();
+    }
+    return packed;
+}
+
+std::vector<std::string> packMismatches(const std::string& packName) {
+    std::vector<std::uint8_t> raw;
+    const platform::LoadProblem problem = platform::readRegularFile(packName, platform::kMaxLessonPackBytes, raw);
+    if (problem == platform::LoadProblem::Missing) return {};
+    if (problem != platform::LoadProblem::None) {
+        return {std::string("cannot be used as the lesson's pack (") + platform::describeProblem(problem) +
+                "): served from a web address, the tutor fetches the files one by one"};
+    }
+    std::optional<platform::LessonPack> pack = platform::LessonPack::read(std::string(raw.begin(), raw.end()));
+    if (!pack) return {"is not a tar archive: served from a web address, the tutor fetches the files one by one"};
+
+    std::vector<std::string> found;
+    const std::string again = "; make it again with: pelorin-pack";
+    if (!pack->complete()) found.push_back("is cut short (it has no end): the files after the cut are fetched one by one" + again);
+    std::unordered_map<std::string, std::string_view> held;
+    for (const platform::LessonPack::File& f : pack->files()) held[f.name] = pack->contents(f);
+    const long long packTime = modified(packName);
+    std::size_t more = 0;  // mismatches past the ones named
+    auto mismatch = [&](std::string message) {
+        if (found.size() < kMostNamed) {
+            found.push_back(std::move(message) + again);
+        } else {
+            ++more;  // a pack made for another folder: the first few say enough
+        }
+    };
+    for (const std::string& name : lessonFileNames()) {
+        if (!servable(name)) continue;
+        std::vector<std::uint8_t> bytes;
+        const bool inFolder = platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes) ==
+                              platform::LoadProblem::None;
+        auto it = held.find(name);
+        if (it == held.end()) {
+            if (inFolder && pack->complete()) mismatch("lacks " + quoted(name) + ", so a tutor served the pack goes without it");
+            continue;
+        }
+        const std::string_view packedBytes = it->second;
+        if (!inFolder) {
+            mismatch("holds " + quoted(name) + ", which the folder no longer has: a tutor served the pack still shows it");
+        } else if (packedBytes.size() != bytes.size() ||
+                   (!bytes.empty() && std::memcmp(bytes.data(), packedBytes.data(), bytes.size()) != 0)) {
+            const bool older = packTime < modified(name);
+            mismatch(std::string(older ? "is older than " : "differs from ") + quoted(name) +
+                     (older ? " and holds another version of it" : " in the folder") +
+                     ": a tutor served the pack shows the packed one");
+        }
+    }
+    if (more > 0) found.push_back("differs from the folder in " + std::to_string(more) + " more files" + again);
+    return found;
+}
+
+}  // namespace lessonpack
