@@ -3,11 +3,16 @@
 
     web_bench.py SITE PELORIN_HOST [RUNS]     (run through bench/web_bench.sh, which gives it a display)
 
-Web, with the bundled pack on a loopback server sending the isolation headers and keeping its
-connections open (as deployed servers do), each run in a fresh headless Chromium: page load to the status button on screen (first frame), Start to the main menu's
-first frame, and the program's memory once the menu is up. The program's size compressed with gzip -9.
-Desktop: pelorin-host on the same kind of loopback server (same options), from the click on Start to its announcement
-of the main menu's first frame. Prints medians, ranges and the targets; exits 0 (figures, not a test).
+Web, with the site's lesson pack on a loopback server that sends the isolation headers, keeps its
+connections open and lets the browser cache (as deployed servers do), each run in a fresh headless
+Chromium: a first visit, a repeat visit (every file in the browser's cache and the page's service
+worker), and a visit with the network gone (server stopped, browser offline); then first visits over
+a slow link emulated by Chromium (40 ms, 20 Mbit/s, service worker bypassed). For each: page load to
+the status button on screen (first frame), Start to the main menu's first frame, the requests per
+start; the program's memory once the menu is up and its size compressed with gzip -9.
+Desktop: pelorin-host on the same kind of loopback server with the same site, from the click on Start
+to its announcement of the main menu's first frame. Prints medians, ranges and the targets; exits 0
+(figures, not a test).
 """
 import gzip
 import os
@@ -20,9 +25,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
 from cdp import Browser  # noqa: E402
 
-PACK = os.path.realpath(os.path.join(HERE, "..", "content"))
 SERVER = os.path.join(HERE, "..", "tests", "web", "site_server.py")
 BROWSER_SETTLE_S = 2.0
+SLOW_LINK_LATENCY_MS = 40
+SLOW_LINK_MBIT = 20
 LEARNER_PAUSE_S = 1.0
 
 # Page-side clock (performance.now(), from the start of navigation) at each frame: when the status
@@ -62,29 +68,75 @@ def stop(process):
         process.wait()
 
 
+def visit(browser, url, log):
+    """Loads the page, waits for the status button, presses Start after a learner's pause and waits for the
+    main menu. Returns (first frame s, Start to menu s, [wasm heap, JS heap], resource arrival times, requests)."""
+    browser.console.clear()
+    browser.navigate(url)
+    first = browser.wait("the status button", lambda: browser.eval("window.__bench && __bench.firstFrame"), 60)
+    # Where the page's time went before the first frame: the program's files as they arrived.
+    loads = browser.eval("(function () { var r = {}; performance.getEntriesByType('resource').forEach("
+                         "function (e) { r[e.name.split('/').pop()] = e.responseEnd / 1000; }); return r; })()")
+    # Nobody presses Start the moment it appears; the page has this long to settle first.
+    time.sleep(LEARNER_PAUSE_S)
+    pressed_at = time.time()
+    browser.click_in("Pelorin panel", 0.5, 0.5)
+    menu = browser.wait("the main menu", lambda: browser.eval("__bench.menu"), 180)
+    pressed = browser.eval("__bench.pressed")
+    memory = browser.eval("[typeof wasmMemory === 'object' ? wasmMemory.buffer.byteLength : -1,"
+                          " performance.memory ? performance.memory.usedJSHeapSize : -1]")
+    return first / 1000, (menu - pressed) / 1000, memory, loads, requests_after(log, pressed_at)
+
+
+def kept(browser):
+    return browser.eval("caches.open('pelorin-files').then(c => c.keys()).then(k => k.map(r => r.url))",
+                        await_promise=True) or []
+
+
 def web_run(site, log):
+    """One learner's browser: a first visit, a repeat visit (the browser's cache and the page's service
+    worker hold every file), and a visit with the network gone (the server stopped, the browser offline)."""
     open(log, "w").close()
-    server, port = start_server(site, "--keep-alive", "--log", log)
+    server, port = start_server(site, "--keep-alive", "--cacheable", "--log", log)
     browser = Browser()
+    url = f"http://127.0.0.1:{port}/pelorin.html"
     try:
         # A fresh Chromium goes on starting its helper processes for a while after its DevTools port
         # opens, on the same two cores; a learner's browser is already running when the page loads.
         time.sleep(BROWSER_SETTLE_S)
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
-        browser.navigate(f"http://127.0.0.1:{port}/pelorin.html")
-        first = browser.wait("the status button", lambda: browser.eval("window.__bench && __bench.firstFrame"), 60)
-        # Where the page's time went before the first frame: the program's files as they arrived.
-        loads = browser.eval("(function () { var r = {}; performance.getEntriesByType('resource').forEach("
-                             "function (e) { r[e.name.split('/').pop()] = e.responseEnd / 1000; }); return r; })()")
-        # Nobody presses Start the moment it appears; the page has this long to settle first.
-        time.sleep(LEARNER_PAUSE_S)
-        pressed_at = time.time()
-        browser.click_in("Pelorin panel", 0.5, 0.5)
-        menu = browser.wait("the main menu", lambda: browser.eval("__bench.menu"), 180)
-        pressed = browser.eval("__bench.pressed")
-        memory = browser.eval("[typeof wasmMemory === 'object' ? wasmMemory.buffer.byteLength : -1,"
-                              " performance.memory ? performance.memory.usedJSHeapSize : -1]")
-        return first / 1000, (menu - pressed) / 1000, memory[0], memory[1], loads, requests_after(log, pressed_at)
+        first = visit(browser, url, log)
+        wanted = {f"http://127.0.0.1:{port}/{name}" for name in ("pelorin.html", "pelorin.wasm", "lessons.tar")}
+        browser.wait("the page's files kept", lambda: wanted <= set(kept(browser)), 60)
+        repeat = visit(browser, url, log)
+        stop(server)
+        server = None
+        browser.call("Network.enable")
+        browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
+                     uploadThroughput=-1)
+        offline = visit(browser, url, log)
+        return first, repeat, offline
+    finally:
+        browser.close()
+        if server is not None:
+            stop(server)
+
+
+def slow_run(site, log):
+    """A first visit over a slow link (40 ms each way, 20 Mbit/s), as Chromium emulates it. The service
+    worker is bypassed, so that every request goes through the emulated link."""
+    open(log, "w").close()
+    server, port = start_server(site, "--keep-alive", "--cacheable", "--log", log)
+    browser = Browser()
+    try:
+        time.sleep(BROWSER_SETTLE_S)
+        browser.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
+        browser.call("Network.enable")
+        browser.call("Network.setBypassServiceWorker", bypass=True)
+        rate = SLOW_LINK_MBIT * 1e6 / 8
+        browser.call("Network.emulateNetworkConditions", offline=False, latency=SLOW_LINK_LATENCY_MS,
+                     downloadThroughput=rate, uploadThroughput=rate)
+        return visit(browser, f"http://127.0.0.1:{port}/pelorin.html", log)
     finally:
         browser.close()
         stop(server)
@@ -102,9 +154,9 @@ def xdotool(*args):
     return subprocess.run(["xdotool", *args], check=True, capture_output=True, text=True).stdout
 
 
-def desktop_run(host):
+def desktop_run(host, site):
     """pelorin-host over loopback HTTP: seconds from the click on Start to the main menu's first frame."""
-    server, port = start_server(PACK, "--keep-alive")
+    server, port = start_server(site, "--keep-alive", "--cacheable")
     app = subprocess.Popen([host, f"http://127.0.0.1:{port}/"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                            text=True, env={**os.environ, "PELORIN_ANNOUNCE_READY": "1"})
     try:
@@ -142,41 +194,58 @@ def summary(values, unit="s", scale=1.0):
     return f"median {statistics.median(values):.3f} {unit} (min {min(values):.3f}, max {max(values):.3f}, n={len(values)})"
 
 
+def verdict(ok):
+    return "met" if ok else "MISSED"
+
+
 def main():
     site, host = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
     program = [name for name in ("pelorin.wasm", "pelorin.js", "pelorin.worker.js")
                if os.path.exists(os.path.join(site, name))]
     sizes = {name: (os.path.getsize(os.path.join(site, name)), gzip_size(os.path.join(site, name)))
-             for name in program + ["pelorin.data"]}
+             for name in program + ["pelorin.data"] + (["lessons.tar"] if os.path.exists(os.path.join(site, "lessons.tar")) else [])}
     program_gzip = sum(sizes[name][1] for name in program)
 
     log = os.path.join(os.environ.get("TMPDIR", "/tmp"), f"web_bench_{os.getpid()}.log")
     web = [web_run(site, log) for _ in range(runs)]
+    slow = [slow_run(site, log) for _ in range(runs)]
     os.remove(log)
-    desktop = [desktop_run(host) for _ in range(runs)]
+    desktop = [desktop_run(host, site) for _ in range(runs)]
+    desk = statistics.median(desktop)
 
-    first, start = [w[0] for w in web], [w[1] for w in web]
-    wasm_heap, js_heap = [w[2] for w in web], [w[3] for w in web]
-    ratio = statistics.median(start) / statistics.median(desktop)
     print("Program size (gzip -9):")
     for name, (raw, packed) in sizes.items():
         print(f"  {name:18} {raw / 1024:8.1f} KB raw  {packed / 1024:8.1f} KB gzip")
     print(f"  program (wasm+js)  {program_gzip / 1024:8.1f} KB gzip      target < 400 KB   "
-          f"{'met' if program_gzip < 400 * 1024 else 'MISSED'}")
-    print(f"Web, page load to status button:   {summary(first)}   target < 0.5 s   "
-          f"{'met' if statistics.median(first) < 0.5 else 'MISSED'}")
+          f"{verdict(program_gzip < 400 * 1024)}")
+    first_frame = [w[0][0] for w in web]
+    print(f"Web, page load to status button:   {summary(first_frame)}   target < 0.5 s   "
+          f"{verdict(statistics.median(first_frame) < 0.5)}")
     for name in ("pelorin.js", "pelorin.wasm", "pelorin.worker.js"):
-        arrived = [w[4][name] for w in web if name in w[4]]
+        arrived = [w[0][3][name] for w in web if name in w[0][3]]
         if arrived:
             print(f"  {name + ' in by':32} {summary(arrived)}")
-    print(f"Web, Start to main menu:           {summary(start)}")
-    print(f"  files fetched per start: {statistics.median([w[5][0] for w in web]):.0f}, "
-          f"answered a median {statistics.median([w[5][1] for w in web]) * 1000:.1f} ms apart")
-    print(f"Desktop pelorin-host, same:        {summary(desktop)}")
-    print(f"  web / desktop: {ratio:.2f}x   target <= 1.5x   {'met' if ratio <= 1.5 else 'MISSED'}")
+    print(f"Desktop pelorin-host, Start to main menu (same server, same pack): {summary(desktop)}")
+    rows = [
+        ("first visit", [w[0] for w in web], 1.5),
+        ("repeat visit (cache)", [w[1] for w in web], 1.0),
+        ("offline (network gone)", [w[2] for w in web], None),
+    ]
+    for label, visits, limit in rows:
+        start = [v[1] for v in visits]
+        ratio = statistics.median(start) / desk
+        target = f"target <= {limit}x desktop   {verdict(ratio <= limit)}" if limit else \
+            "target: starts, as online"
+        print(f"Web, Start to main menu, {label + ':':24} {summary(start)}   {ratio:.2f}x desktop   {target}")
+        print(f"  requests to the server per start: {statistics.median([v[4][0] for v in visits]):.0f}")
+    slow_start = [v[1] for v in slow]
+    print(f"Web, Start to main menu, first visit over a slow link ({SLOW_LINK_LATENCY_MS} ms, {SLOW_LINK_MBIT} Mbit/s): "
+          f"{summary(slow_start)}   target <= 1.5 s   {verdict(statistics.median(slow_start) <= 1.5)}")
+    wasm_heap = [w[0][2][0] for w in web]
+    js_heap = [w[0][2][1] for w in web]
     print(f"Web, wasm memory at the menu:      {summary(wasm_heap, 'MB', 1 / 2**20)}   target < 64 MB   "
-          f"{'met' if max(wasm_heap) < 64 * 2**20 else 'MISSED'}")
+          f"{verdict(max(wasm_heap) < 64 * 2**20)}")
     print(f"Web, page's JS heap at the menu:   {summary(js_heap, 'MB', 1 / 2**20)}")
     return 0
 

@@ -46,7 +46,10 @@ ctest --test-dir build/fuzz "${ctest_common[@]}" -L fuzz ||
 # server, with the release build's desktop main menu as the reference frame. Screenshots of every
 # case stay in build/web/test-output.
 scripts/build.sh web
-timeout --kill-after=10 1200 tests/web/run.sh build/web/site build/release/shell/pelorin build/web/test-output ||
+# The site's lesson pack holds the bundled lesson as it is (pelorin-check compares it file by file).
+build/release/tools/pelorin-check --problems build/web/site >build/web/pack-check.txt ||
+  failed+=("the site's lesson pack (build/web/pack-check.txt)")
+timeout --kill-after=10 1800 tests/web/run.sh build/web/site build/release/shell/pelorin build/web/test-output ||
   failed+=("browser tests")
 
 if (( ${#failed[@]} > 0 )); then

@@ -2,7 +2,7 @@
 """Serves the browser build's site on 127.0.0.1 for the browser tests and the web benchmark.
 
     site_server.py SITE [--plain] [--keep-alive] [--missing NAME]... [--cut NAME:BYTES]... [--log FILE]
-                   [--hang-pictures] [--bomb-pictures] [--glyphs COUNT] [--port PORT]
+                   [--hang-pictures] [--bomb-pictures] [--glyphs COUNT] [--port PORT] [--cacheable]
 
 Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
 cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
@@ -16,7 +16,9 @@ a gzip bomb (a small body sent with Content-Encoding: gzip that decodes to 256 M
 serves a glyph list of COUNT names of pictures that do not exist. Each of these, which change single
 lesson files, makes the server one without the lesson pack (lessons.tar answered with 404), so that the
 tutor asks for the files one by one. --port takes that port instead of a free one (to come back on the
-same address after a stop).
+same address after a stop). Every answer forbids the browser to keep it (Cache-Control: no-store), so
+that the tests see each request, except with --cacheable, which leaves caching to the browser as most
+servers do (with Last-Modified, and "304 Not Modified" for a copy that is still current).
 """
 import argparse
 import functools
@@ -39,6 +41,7 @@ def main():
     parser.add_argument("--bomb-pictures", action="store_true")
     parser.add_argument("--glyphs", type=int)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--cacheable", action="store_true")
     args = parser.parse_args()
     bomb = gzip.compress(bytes(256 << 20), compresslevel=9) if args.bomb_pictures else b""
     glyph_list = "".join(f"glyphs/none{k}.gif\n" for k in range(args.glyphs or 0)).encode()
@@ -106,7 +109,8 @@ def main():
             if not args.plain:
                 self.send_header("Cross-Origin-Opener-Policy", "same-origin")
                 self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
-            self.send_header("Cache-Control", "no-store")
+            if not args.cacheable:
+                self.send_header("Cache-Control", "no-store")
             super().end_headers()
 
         def log_message(self, fmt, *values):
