@@ -51,6 +51,9 @@ build/release/tools/pelorin-check --problems build/web/site >build/web/pack-chec
   failed+=("the site's lesson pack (build/web/pack-check.txt)")
 timeout --kill-after=10 1800 tests/web/run.sh build/web/site build/release/shell/pelorin build/web/test-output ||
   failed+=("browser tests")
+# The teacher's guide once more, now with the site: its last step publishes the lesson in a page.
+ctest --test-dir build/release "${ctest_common[@]}" -R '^install[.]teacher$' ||
+  failed+=("the teacher's guide with the web page")
 
 if (( ${#failed[@]} > 0 )); then
   printf 'test.sh: FAILED: %s\n' "${failed[@]}" >&2

@@ -18,6 +18,16 @@ mergeInto(LibraryManager.library, {
     maxInflation: 8,
     inflationFloor: 1 << 20,
 
+    // A request given up here (its time ran out, or the loading stopped)
+    // must end at the server too. Through the page's service worker it is
+    // the worker's own request, which the browser does not abort with ours,
+    // and a server that never answers would keep the browser's few
+    // connections to it busy: so the worker is told.
+    abandoned: function(url) {
+      var worker = typeof navigator === 'object' && navigator.serviceWorker && navigator.serviceWorker.controller;
+      if (worker) worker.postMessage({abandon: url});
+    },
+
     readBody: function(response, maxBytes, keepPartial, controller) {
       var declared = Number(response.headers.get('Content-Length'));
       if (declared > maxBytes && !keepPartial) {
@@ -73,6 +83,7 @@ mergeInto(LibraryManager.library, {
     if (!set) set = PelorinFetch.sets[setId] = {controllers: {}};
     var controller = new AbortController();
     set.controllers[index] = controller;
+    controller.signal.addEventListener('abort', function() { PelorinFetch.abandoned(url); });
     var timedOut = false;
     var timer = setTimeout(function() { timedOut = true; controller.abort(); }, timeoutMillis);
     var answer = function(body) {

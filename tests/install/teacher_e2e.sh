@@ -2,7 +2,7 @@
 # The teacher's guide (docs/teachers.md) followed from end to end: the
 # installed pelorin-make builds a ten-word, one-drill lesson from the
 # installed starter tables; pelorin-check finds it clean; the installed tutor
-# shows its words under Xvfb; and the lesson is published in a page in
+# shows its words under Xvfb; pelorin-pack packs it; and the lesson is published in a page in
 # another folder than the program, on a plain server, in headless Chromium.
 # The last step needs the web site (scripts/build.sh web); without it the
 # test reports itself skipped (status 77) after the desktop steps.
@@ -70,6 +70,14 @@ ink=$(e2e_count_colour "$drill" $((ox + 9)) $((oy + 92)) 432 104 42 32 24 12)
 [ "$ink" -gt 100 ] || e2e_fail "the Vocabulary drill shows no signs ($ink pixels of ink)"
 e2e_close_window "$win"
 wait "$app" || e2e_fail "the tutor ended with a failure"
+
+# --- pack it for the web: one file with every file of the lesson ---------------------
+"$bin/pelorin-pack" "$lesson" >"$E2E_TMP/pack.out" 2>"$E2E_TMP/pack.err" ||
+    e2e_fail "pelorin-pack failed: $(cat "$E2E_TMP/pack.err")"
+grep -q "^Packed [0-9]* files" "$E2E_TMP/pack.out" || e2e_fail "pelorin-pack said: $(cat "$E2E_TMP/pack.out")"
+[ ! -s "$E2E_TMP/pack.err" ] || e2e_fail "pelorin-pack left files out: $(cat "$E2E_TMP/pack.err")"
+"$bin/pelorin-check" --problems "$lesson" >"$E2E_TMP/check2.out" ||
+    e2e_fail "pelorin-check finds problems with the packed lesson: $(head -n 5 "$E2E_TMP/check2.out")"
 
 # --- publish it ---------------------------------------------------------------------
 if [ ! -f "$site/pelorin.html" ] || ! command -v chromium >/dev/null 2>&1; then

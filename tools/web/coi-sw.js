@@ -18,6 +18,10 @@ var CACHE = 'pelorin-files';
 // How long a request waits for the server before a kept copy answers it: a
 // classroom wifi that drops packets rather than the connection.
 var SLOW_MS = 4000;
+// A file named to be kept that the server has not sent in this time is not kept.
+var KEEP_TIMEOUT_MS = 20000;
+// The requests on their way to the server, by address, each with what aborts it.
+var inFlight = {};
 
 self.addEventListener('install', function () { self.skipWaiting(); });
 self.addEventListener('activate', function (event) { event.waitUntil(self.clients.claim()); });
@@ -54,9 +58,23 @@ function keptCopy(request) {
 
 // The server first, validated; the kept copy when the network fails or is slow.
 function fromServerOrCopy(request) {
+  // The page gives up a request (the tutor's own time limit) by aborting it:
+  // the request to the server must end too, or a server that never answers
+  // would keep the browser's few connections to it busy for good. Browsers
+  // do not all pass the abort on, so the tutor also names the request in a
+  // message ("abandon").
+  var giveUp = new AbortController();
+  if (request.signal) request.signal.addEventListener('abort', function () { giveUp.abort(); });
+  var pending = inFlight[request.url] = inFlight[request.url] || [];
+  pending.push(giveUp);
+  function done() {
+    var at = pending.indexOf(giveUp);
+    if (at >= 0) pending.splice(at, 1);
+    if (pending.length === 0 && inFlight[request.url] === pending) delete inFlight[request.url];
+  }
   var revalidated;
   try {
-    revalidated = new Request(request, {cache: 'no-cache'});
+    revalidated = new Request(request, {cache: 'no-cache', signal: giveUp.signal});
   } catch (e) {
     revalidated = request;
   }
@@ -67,19 +85,26 @@ function fromServerOrCopy(request) {
       settled = true;
       resolve(response);
     }
-    var copy = keptCopy(request);
+    // Looked up only when wanted: most requests are answered well before.
+    var copy = null;
+    function kept() {
+      if (!copy) copy = keptCopy(request);
+      return copy;
+    }
     var slow = setTimeout(function () {
-      copy.then(function (kept) { if (kept) answer(kept); });
+      kept().then(function (response) { if (response) answer(response); });
     }, SLOW_MS);
     fetch(revalidated).then(function (response) {
+      done();
       clearTimeout(slow);
       keep(request, response);
       answer(response);
     }, function (error) {
+      done();
       clearTimeout(slow);
-      copy.then(function (kept) {
-        if (kept) {
-          answer(kept);
+      kept().then(function (response) {
+        if (response) {
+          answer(response);
         } else if (!settled) {
           settled = true;
           reject(error);
@@ -102,6 +127,10 @@ self.addEventListener('fetch', function (event) {
 // the first visit the program itself arrives first): each is kept from the
 // browser's own cache, where it has just been put, without asking the server.
 self.addEventListener('message', function (event) {
+  if (event.data && typeof event.data.abandon === 'string') {
+    (inFlight[event.data.abandon] || []).slice().forEach(function (giveUp) { giveUp.abort(); });
+    return;
+  }
   var names = event.data && Array.isArray(event.data.keep) ? event.data.keep : [];
   var work = caches.open(CACHE).then(function (cache) {
     return Promise.all(names.map(function (name) {
@@ -115,11 +144,13 @@ self.addEventListener('message', function (event) {
       url.hash = '';
       return cache.match(url.href).then(function (kept) {
         if (kept) return null;
-        var request = new Request(url.href, {cache: 'force-cache'});
+        var giveUp = new AbortController();
+        var timer = setTimeout(function () { giveUp.abort(); }, KEEP_TIMEOUT_MS);
+        var request = new Request(url.href, {cache: 'force-cache', signal: giveUp.signal});
         return fetch(request).then(function (response) {
           if (keepable(request, response)) return cache.put(url.href, response);
           return null;
-        });
+        }).finally(function () { clearTimeout(timer); });
       }).catch(function () { return null; });
     }));
   }).catch(function () {});

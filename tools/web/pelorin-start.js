@@ -136,7 +136,7 @@
     // A pack holds the lesson; pelorin-check says whether it holds all of it.
     // Asked for now, it is at hand when the learner presses Start.
     probe(new URL(LESSON_PACK, codeBase).href, true).then(function (failure) {
-      return failure ? Promise.all([probe(glyphList)].concat(drills.map(probe))) : null;
+      return failure ? Promise.all([glyphList].concat(drills).map(function (url) { return probe(url); })) : null;
     }).then(function (failures) {
       if (!failures) return;
       var where = ' Check the page\'s data-code-base attribute (' + codeBase + ') and that the lesson ' +
