@@ -1,8 +1,10 @@
 // Start-up of the real tutor: the time from starting the process to its main
 // menu on the screen, with the bundled lesson pack and with an empty lesson
 // folder (what start-up costs before any lesson is read), and the peak memory
-// of the process at that moment. Needs a display: run it under Xvfb
-// (bench/startup.sh does).
+// of the process at that moment; beside it the same for a bare SDL2 program
+// that opens and paints the tutor's two windows (bench/desktop/), the floor
+// any SDL2 program pays. Needs a display: run it under Xvfb (bench/startup.sh
+// does).
 //
 //   startup_bench PELORIN_BINARY LESSON_PACK [RUNS]
 #include <fcntl.h>
@@ -122,8 +124,10 @@ int main(int argc, char** argv) {
     startOnce(binary, pack);
     const std::optional<Summary> full = measure(binary, pack, runs);
     const std::optional<Summary> none = measure(binary, empty, runs);
+    startOnce(PELORIN_BARE_WINDOWS, empty);
+    const std::optional<Summary> bare = measure(PELORIN_BARE_WINDOWS, empty, runs);
     std::filesystem::remove_all(empty);
-    if (!full || !none) {
+    if (!full || !none || !bare) {
         std::fprintf(stderr, "startup_bench: the tutor did not show its main menu\n");
         return 1;
     }
@@ -133,9 +137,15 @@ int main(int argc, char** argv) {
                 full->peakKiB / 1024.0);
     std::printf("%-22s %10.1f %10.1f %10.1f %12.1f\n", "empty folder", none->median, none->best, none->worst,
                 none->peakKiB / 1024.0);
+    std::printf("%-22s %10.1f %10.1f %10.1f %12.1f\n", "bare SDL2, two windows", bare->median, bare->best,
+                bare->worst, bare->peakKiB / 1024.0);
     const bool fast = full->median < 300.0;
     const bool proportionate = full->median < 2.0 * none->median;
-    std::printf("target: bundled pack under 300 ms: %s; under twice the empty folder (%.1f ms): %s\n",
-                fast ? "met" : "MISSED", 2.0 * none->median, proportionate ? "met" : "MISSED");
-    return fast && proportionate ? 0 : 1;
+    const double toBare = full->median / bare->median;
+    const bool nearBare = toBare <= 1.5;
+    std::printf("target: bundled pack under 300 ms: %s; under twice the empty folder (%.1f ms): %s; "
+                "at most 1.5x the bare SDL2 program: %.2fx %s\n",
+                fast ? "met" : "MISSED", 2.0 * none->median, proportionate ? "met" : "MISSED", toBare,
+                nearBare ? "met" : "MISSED");
+    return fast && proportionate && nearBare ? 0 : 1;
 }

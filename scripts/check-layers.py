@@ -8,8 +8,8 @@ it: platform, korvane, lesson, screens, shell, then tools. Inside platform/,
 the portable files include nothing of a system's folder, and one system's
 folder nothing of another's, except that the browser's uses the stb faces and
 decoders. A system library's headers (SDL, curl, Emscripten and the others)
-appear only in the folder of the system that uses them, in the tests of that
-folder, and in tools/. Prints each offence as "file:line: why" and exits 1
+appear only in the folder of the system that uses them, in the tests and
+benchmarks of that folder (tests/platform/X/, bench/X/), and in tools/. Prints each offence as "file:line: why" and exits 1
 when there is one.
 """
 import os
@@ -32,11 +32,14 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def system_folder(parts):
-    """The system folder a path lies in: platform/X/... or tests/platform/X/..."""
+    """The system folder a path lies in: platform/X/..., tests/platform/X/... or bench/X/... (a benchmark's
+    reference program written straight on the system, to hold the tutor to)."""
     if len(parts) > 2 and parts[0] == "platform" and parts[1] in SYSTEMS:
         return parts[1]
     if len(parts) > 3 and parts[0] == "tests" and parts[1] == "platform" and parts[2] in SYSTEMS:
         return parts[2]
+    if len(parts) > 2 and parts[0] == "bench" and parts[1] in SYSTEMS:
+        return parts[1]
     return None
 
 
