@@ -786,9 +786,20 @@ HANG_BOUND = 20 + 20 + 10 + 15
 
 def case_hanging_pictures(s):
     """A server that never answers a picture request: the tutor starts within a bound that does not grow
-    with the number of pictures, with every picture missing."""
-    took = start_timed(s)
-    print(f"    main menu after {took:.1f} s (bound {HANG_BOUND} s)")
+    with the number of pictures, with every picture missing; Enter and Space pressed over and over during
+    the first 15 s of that slow load change nothing."""
+    b = s.browser
+    began = time.monotonic()
+    presses = [0]
+
+    def hammer():
+        if time.monotonic() - began < 15:
+            key, code = ("Enter", 13) if presses[0] % 2 == 0 else (" ", 32)
+            b.key(key, "Enter" if key == "Enter" else "Space", code)
+            presses[0] += 1
+    took = start_timed(s, hammer)
+    print(f"    main menu after {took:.1f} s (bound {HANG_BOUND} s), {presses[0]} presses of Enter and Space")
+    assert presses[0] > 50, f"only {presses[0]} presses during the load"
     assert took <= HANG_BOUND, f"the menu came after {took:.1f} s"
     s.away()
     s.stable(MAIN)
