@@ -33,15 +33,17 @@ struct Scratch {
     std::unique_ptr<Graphics> graphics;
     int width = 0;
     int height = 0;
+    double scale = 1.0;
     bool inUse = false;
 
-    Graphics* take(int w, int h) {
-        if (w > width || h > height) {
+    Graphics* take(int w, int h, double s) {
+        if (w > width || h > height || s != scale) {
             graphics.reset();
             image.reset();
             width = std::max(w, width);
             height = std::max(h, height);
-            image = Image::createOffscreen(width, height);
+            scale = s;
+            image = Image::createOffscreen(width, height, scale);
             if (image) graphics = image->getGraphics();
             if (!graphics) {
                 image.reset();
@@ -81,7 +83,7 @@ void PaintBuffer::setBudget(std::size_t bytes) { budgetBytes.store(bytes, std::m
 std::size_t PaintBuffer::budget() { return budgetBytes.load(std::memory_order_relaxed); }
 
 void PaintBuffer::release() {
-    if (theBuffer) keptTotal.fetch_sub(bytesFor(buffWidth, buffHeight), std::memory_order_relaxed);
+    if (theBuffer) keptTotal.fetch_sub(buffBytes, std::memory_order_relaxed);
     theBuffer.reset();
     buffImage.reset();
 }
@@ -89,17 +91,27 @@ void PaintBuffer::release() {
 void PaintBuffer::paint(Component& comp, Graphics& g, const std::function<void(Graphics&)>& draw) {
     if (!comp.isShowing()) return;
     const int w = comp.getWidth(), h = comp.getHeight();
-    if (!theBuffer || w != buffWidth || h != buffHeight) {
+    // A buffer holds device pixels at the scale it was made for; the screen's
+    // may have changed since.
+    if (!theBuffer || w != buffWidth || h != buffHeight || theBuffer->scale() != g.scale()) {
         release();
         buffWidth = w;
         buffHeight = h;
         if (w <= 0 || h <= 0) return;
-        if (charge(bytesFor(w, h))) {
-            buffImage = comp.createImage(w, h);
-            if (buffImage) theBuffer = buffImage->getGraphics();
+        buffBytes = bytesFor(platform::toDevice(w, g.scale()), platform::toDevice(h, g.scale()));
+        if (charge(buffBytes)) {
+            buffImage = platform::Image::createOffscreen(w, h, g.scale());
+            if (buffImage) {
+                // A new buffer starts as the component's background.
+                if (auto fill = buffImage->getGraphics()) {
+                    fill->setColor(comp.getBackground());
+                    fill->fillRect(0, 0, w, h);
+                }
+                theBuffer = buffImage->getGraphics();
+            }
             if (!theBuffer) {
                 buffImage.reset();
-                keptTotal.fetch_sub(bytesFor(w, h), std::memory_order_relaxed);
+                keptTotal.fetch_sub(buffBytes, std::memory_order_relaxed);
             }
         }
     }
@@ -114,12 +126,12 @@ void PaintBuffer::paint(Component& comp, Graphics& g, const std::function<void(G
     // Over the budget. A paint that starts another one on the same thread
     // (none does today) gets a buffer of its own rather than the busy scratch.
     if (scratch.inUse) {
-        std::shared_ptr<Image> own = Image::createOffscreen(w, h);
+        std::shared_ptr<Image> own = Image::createOffscreen(w, h, g.scale());
         std::unique_ptr<Graphics> target = own ? own->getGraphics() : nullptr;
         if (target) paintThrough(comp, *target, own, w, h, g, draw);
         return;
     }
-    Graphics* target = scratch.take(w, h);
+    Graphics* target = scratch.take(w, h, g.scale());
     if (target == nullptr) return;
     scratch.inUse = true;
     struct Done {

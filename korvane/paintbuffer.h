@@ -53,6 +53,7 @@ private:
     std::unique_ptr<platform::Graphics> theBuffer;
     int buffWidth = -1;
     int buffHeight = -1;
+    std::size_t buffBytes = 0;  // what the buffer's device pixels take from the budget
 };
 
 }  // namespace korvane

@@ -3,7 +3,9 @@
 // input (README.md beside this file lists the rest of a system's part).
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/geometry.h"
 #include "platform/surface.h"
@@ -42,14 +44,25 @@ public:
     virtual void waitInput(int timeoutMillis) = 0;
     // Ends a waitInput early; called from any thread.
     virtual void wake() = 0;
+    // Device pixels per logical pixel when the toolkit starts; a display
+    // whose ratio changes later tells the toolkit (Toolkit::setScale).
+    virtual double initialScale() const { return 1.0; }
 };
+
+// The scale a text names ("2", "1.5"): a number from 1 to 4, else nothing.
+std::optional<double> parseScale(std::string_view text);
+// The desktop's scale as the user set it: PELORIN_SCALE, else GDK_SCALE (as
+// GTK programs take it), else 1. A value that is not a scale from 1 to 4 is
+// named on the standard error stream and ignored.
+double scaleFromEnvironment();
 
 // The display of this system, from the per-system backend file that the build
 // picks (SDL on the desktop, the page in a browser); null when it cannot be
 // opened.
 std::unique_ptr<Backend> makeScreenBackend();
-// Windows in memory, with input injected through the toolkit (tests, tools).
-std::unique_ptr<Backend> makeHeadlessBackend();
+// Windows in memory, with input injected through the toolkit (tests, tools),
+// drawn at the given scale.
+std::unique_ptr<Backend> makeHeadlessBackend(double scale = 1.0);
 // Lets go of what the display keeps for the calling thread; every thread the
 // platform starts calls it as it ends.
 void releaseThreadDisplayState();

@@ -178,7 +178,8 @@ std::unique_ptr<Graphics> Component::getGraphics() {
 
 std::shared_ptr<Image> Component::createImage(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
-    auto img = Image::createOffscreen(width, height);
+    // At the screen's scale, so that what is drawn into it stays as sharp as the window.
+    auto img = Image::createOffscreen(width, height, Toolkit::isRunning() ? Toolkit::get().scale() : 1.0);
     if (auto g = img->getGraphics()) {
         g->setColor(getBackground());
         g->fillRect(0, 0, width, height);

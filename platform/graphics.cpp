@@ -1,10 +1,13 @@
 #include "platform/graphics.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/font_face.h"
 
 namespace platform {
 
@@ -28,11 +31,13 @@ inline std::uint32_t over(std::uint32_t dst, std::uint32_t src) { return blendCo
 
 Graphics::Graphics(std::shared_ptr<Surface> target, Point origin, Rectangle clip)
     : target_(std::move(target)), origin_(origin), clip_(clip) {
-    clip_ = target_ ? clip_.intersected(target_->bounds()) : Rectangle{};
+    clip_ = target_ ? clip_.intersected(target_->logicalBounds()) : Rectangle{};
+    if (target_) scale_ = target_->scale();
 }
 
 Graphics::Graphics(const Graphics& other)
     : target_(other.target_),
+      scale_(other.scale_),
       origin_(other.origin_),
       clip_(other.clip_),
       color_(other.color_),
@@ -50,6 +55,11 @@ void Graphics::clipRect(int x, int y, int width, int height) {
 void Graphics::fillClipped(Rectangle r) {
     r = r.intersected(clip_);
     if (r.isEmpty()) return;
+    touch(r);
+    if (scale_ != 1.0) {
+        r = target_->deviceRect(r);
+        if (r.isEmpty()) return;
+    }
     // One row by hand, the rest by block copies, which are far faster than
     // a pixel loop per row.
     std::uint32_t* first = target_->row(r.y) + r.x;
@@ -57,7 +67,13 @@ void Graphics::fillClipped(Rectangle r) {
     for (int y = r.y + 1; y < r.bottom(); ++y) {
         std::memcpy(target_->row(y) + r.x, first, std::size_t(r.width) * sizeof(std::uint32_t));
     }
-    touch(r);
+}
+
+Rectangle Graphics::logicalCover(const Rectangle& device) const {
+    if (scale_ == 1.0) return device;
+    const int left = int(std::floor(device.x / scale_)), top = int(std::floor(device.y / scale_));
+    const int right = int(std::ceil(device.right() / scale_)), bottom = int(std::ceil(device.bottom() / scale_));
+    return Rectangle{left, top, right - left, bottom - top}.intersected(clip_);
 }
 
 void Graphics::fillRect(int x, int y, int width, int height) {
@@ -104,7 +120,15 @@ void Graphics::drawLine(int x1, int y1, int x2, int y2) {
     std::int64_t err = dx + dy;
     Rectangle touchedNow{std::min(x1, x2), std::min(y1, y2), saturated(dx + 1), saturated(-dy + 1)};
     for (;;) {
-        if (clip_.contains(x1, y1)) target_->setPixel(x1, y1, p);
+        if (clip_.contains(x1, y1)) {
+            if (scale_ == 1.0) {
+                target_->setPixel(x1, y1, p);
+            } else {
+                // A logical pixel is a block of device pixels: the line keeps its width.
+                const Rectangle d = target_->deviceRect(Rectangle{x1, y1, 1, 1});
+                for (int py = d.y; py < d.bottom(); ++py) std::fill(target_->row(py) + d.x, target_->row(py) + d.right(), p);
+            }
+        }
         if (x1 == x2 && y1 == y2) break;
         std::int64_t e2 = 2 * err;
         if (e2 >= dy) {
@@ -121,6 +145,10 @@ void Graphics::drawLine(int x1, int y1, int x2, int y2) {
 
 void Graphics::drawString(std::string_view text, int x, int y) {
     if (text.empty() || clip_.isEmpty()) return;
+    if (scale_ != 1.0) {
+        drawStringScaled(text, x, y);
+        return;
+    }
     std::shared_ptr<FontFace> face = font_.face();
     std::uint32_t src = color_.argb();
     // The pen moves in 64 bits: a long enough text carries it past any int.
@@ -158,7 +186,88 @@ void Graphics::drawString(std::string_view text, int x, int y) {
     }
 }
 
+// The pen advances by the logical face's widths, as the layout measured the
+// text, and each character is drawn from the face at the scaled size at the
+// device pixel where its logical pen position falls. A face that has only
+// one size (the fixed test face, or a font that could not be opened) has its
+// masks enlarged pixel by pixel instead.
+void Graphics::drawStringScaled(std::string_view text, int x, int y) {
+    std::shared_ptr<FontFace> face = font_.face();
+    std::shared_ptr<FontFace> deviceFace;
+    if (face != fixedFace()) {
+        const int size = std::clamp(toDevice(font_.getSize(), scale_), 1, 1024);
+        deviceFace = Font(font_.getFamily(), font_.getStyle(), size).face();
+        if (deviceFace == fixedFace()) deviceFace = nullptr;
+    }
+    const std::uint32_t src = color_.argb();
+    const Rectangle deviceClip = target_->deviceRect(clip_);
+    std::int64_t penX = std::int64_t{x} + origin_.x;
+    const std::int64_t baseY = std::int64_t{y} + origin_.y;
+    const int deviceBase = toDevice(baseY, scale_);
+    const std::int64_t clipLeft = clip_.x, clipRight = std::int64_t{clip_.x} + clip_.width;
+    const std::int64_t lineHeight = std::int64_t{face->ascent()} + face->descent() + face->leading();
+    const std::int64_t reach = std::max<std::int64_t>(2 * lineHeight, 64);
+    auto blend = [&](const GlyphMask& m, int left, int top, int cell) {
+        // cell: device pixels per mask pixel along each side, 0 for a mask at the device size.
+        const Rectangle ink = cell == 0 ? Rectangle{left, top, m.width, m.height}
+                                        : target_->deviceRect(Rectangle{left, top, m.width, m.height});
+        const Rectangle r = ink.intersected(deviceClip);
+        if (r.isEmpty()) return;
+        for (int py = r.y; py < r.bottom(); ++py) {
+            std::uint32_t* row = target_->row(py);
+            const int my = cell == 0 ? py - top : std::clamp(int(std::floor((py + 0.5) / scale_)) - top, 0, m.height - 1);
+            const std::uint8_t* cov = m.coverage.data() + std::size_t(my) * std::size_t(m.width);
+            for (int px = r.x; px < r.right(); ++px) {
+                const int mx = cell == 0 ? px - left : std::clamp(int(std::floor((px + 0.5) / scale_)) - left, 0, m.width - 1);
+                row[px] = blendCoverage(row[px], src, cov[mx]);
+            }
+        }
+        touch(logicalCover(r));
+    };
+    for (char ch : text) {
+        if (penX - reach >= clipRight) break;
+        auto c = static_cast<unsigned char>(ch);
+        if (penX + reach > clipLeft) {
+            if (deviceFace) {
+                const GlyphMask& m = deviceFace->glyph(c);
+                blend(m, toDevice(penX, scale_) + m.left, deviceBase + m.top, 0);
+            } else {
+                const GlyphMask& m = face->glyph(c);
+                blend(m, saturated(penX + m.left), saturated(baseY + m.top), 1);
+            }
+        }
+        penX += face->advance(c);
+    }
+}
+
+void Graphics::blitDevice(const Surface& src, int deviceX, int deviceY, bool blend) {
+    const Rectangle dest{deviceX, deviceY, src.width(), src.height()};
+    const Rectangle r = dest.intersected(target_->deviceRect(clip_));
+    if (r.isEmpty()) return;
+    for (int py = r.y; py < r.bottom(); ++py) {
+        const std::uint32_t* s = src.row(py - dest.y) + (r.x - dest.x);
+        std::uint32_t* d = target_->row(py) + r.x;
+        if (!blend) {
+            std::copy(s, s + r.width, d);
+        } else {
+            for (int i = 0; i < r.width; ++i) d[i] = over(d[i], s[i]);
+        }
+    }
+    touch(logicalCover(r));
+}
+
 void Graphics::drawSurface(const Surface& src, int x, int y) {
+    if (scale_ != 1.0 || src.scale() != 1.0) {
+        // A surface made at this scale (an off-screen buffer) is copied as it
+        // is; any other is scaled to the device size of its logical size.
+        const int left = toDevice(std::int64_t{x} + origin_.x, scale_), top = toDevice(std::int64_t{y} + origin_.y, scale_);
+        if (src.scale() == scale_) {
+            blitDevice(src, left, top, src.hasAlpha());
+        } else {
+            scale(src, x, y, src.logicalWidth(), src.logicalHeight(), src.hasAlpha());
+        }
+        return;
+    }
     Rectangle dest = Rectangle{x, y, src.width(), src.height()}.translated(origin_);
     Rectangle r = dest.intersected(clip_);
     if (r.isEmpty()) return;
@@ -184,6 +293,20 @@ void Graphics::copySurfaceScaled(const Surface& src, int x, int y, int width, in
 
 void Graphics::scale(const Surface& src, int x, int y, int width, int height, bool blend) {
     if (width <= 0 || height <= 0 || src.isEmpty()) return;
+    if (scale_ != 1.0 || src.scale() != 1.0) {
+        const Rectangle logical = Rectangle{x, y, width, height}.translated(origin_);
+        if (logical.intersected(clip_).isEmpty()) return;
+        const int left = toDevice(logical.x, scale_), top = toDevice(logical.y, scale_);
+        const int w = toDevice(std::int64_t{logical.x} + width, scale_) - left;
+        const int h = toDevice(std::int64_t{logical.y} + height, scale_) - top;
+        if (w <= 0 || h <= 0) return;
+        if (w == src.width() && h == src.height()) {
+            blitDevice(src, left, top, blend);
+        } else {
+            blitDevice(smoothScaled(src, w, h), left, top, blend);
+        }
+        return;
+    }
     if (width == src.width() && height == src.height() && blend == src.hasAlpha()) {
         drawSurface(src, x, y);
         return;
@@ -223,6 +346,7 @@ bool Graphics::drawImage(Image* img, int x, int y, ImageObserver* observer) {
     if (!img->prepare(observer)) return false;
     const Surface* pixels = img->pixels();
     if (pixels == nullptr) return false;
+    if (pixels->scale() != scale_) return drawImage(img, x, y, pixels->logicalWidth(), pixels->logicalHeight(), observer);
     drawSurface(*pixels, x, y);
     return true;
 }
@@ -232,6 +356,21 @@ bool Graphics::drawImage(Image* img, int x, int y, int width, int height, ImageO
     if (!img->prepare(observer)) return false;
     const Surface* pixels = img->pixels();
     if (pixels == nullptr) return false;
+    if (scale_ != 1.0 || pixels->scale() != 1.0) {
+        // The picture smoothly scaled to the device pixels it covers, kept
+        // for the next paint.
+        const std::int64_t left = std::int64_t{x} + origin_.x, top = std::int64_t{y} + origin_.y;
+        const int w = toDevice(left + width, scale_) - toDevice(left, scale_);
+        const int h = toDevice(top + height, scale_) - toDevice(top, scale_);
+        if (pixels->scale() == scale_ && w == pixels->width() && h == pixels->height()) {
+            drawSurface(*pixels, x, y);
+        } else if (auto scaled = img->scaledPixels(w, h, true)) {
+            blitDevice(*scaled, toDevice(left, scale_), toDevice(top, scale_), scaled->hasAlpha());
+        } else {
+            drawSurfaceScaled(*pixels, x, y, width, height);
+        }
+        return true;
+    }
     if (width == pixels->width() && height == pixels->height()) {
         drawSurface(*pixels, x, y);
         return true;

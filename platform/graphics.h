@@ -16,10 +16,17 @@ namespace platform {
 // and a font. All drawing is done in software and never leaves the clip.
 // A context from Component::getGraphics() draws straight into its window and
 // puts what it drew on the screen when it is released.
+//
+// Coordinates are logical. On a surface at a scale above 1 (a high-density
+// screen) every operation draws the same logical shapes with the device
+// pixels: rectangles and lines cover their scaled area, text keeps its
+// logical pen positions but is rasterised at the scaled size, and pictures
+// are scaled smoothly. At scale 1 the pixels are exactly those of a plain
+// software renderer.
 class Graphics {
 public:
-    // Draws into `target` with the origin at `origin` (surface coordinates) and
-    // never outside `clip` (surface coordinates; cut to the surface).
+    // Draws into `target` with the origin at `origin` (logical surface
+    // coordinates) and never outside `clip` (the same; cut to the surface).
     Graphics(std::shared_ptr<Surface> target, Point origin, Rectangle clip);
     Graphics(const Graphics& other);
     Graphics& operator=(const Graphics&) = delete;
@@ -34,6 +41,9 @@ public:
     const Font& getFont() const { return font_; }
     FontMetrics getFontMetrics() const { return FontMetrics(font_); }
     FontMetrics getFontMetrics(const Font& f) const { return FontMetrics(f); }
+
+    // Device pixels per logical pixel of the target.
+    double scale() const { return scale_; }
 
     void translate(int dx, int dy) { origin_ = origin_.translated(dx, dy); }
     Point origin() const { return origin_; }
@@ -101,8 +111,15 @@ private:
     void touch(const Rectangle& r) { touched_ = touched_.united(r); }
     void fillClipped(Rectangle r);  // r in surface coordinates
     void scale(const Surface& src, int x, int y, int width, int height, bool blend);
+    // At a scale above 1.
+    void drawStringScaled(std::string_view text, int x, int y);
+    // Copies or blends all of src with its corner at a device pixel, within the clip.
+    void blitDevice(const Surface& src, int deviceX, int deviceY, bool blend);
+    // The logical area that holds a device area, for what was touched.
+    Rectangle logicalCover(const Rectangle& device) const;
 
     std::shared_ptr<Surface> target_;
+    double scale_ = 1.0;
     Point origin_;
     Rectangle clip_;
     Color color_ = Color::black;

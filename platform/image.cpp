@@ -92,10 +92,10 @@ std::shared_ptr<Image> Image::fromSource(std::string name, ImageSource source) {
     return std::shared_ptr<Image>(new Image(std::move(name), std::move(source)));
 }
 
-std::shared_ptr<Image> Image::createOffscreen(int width, int height) {
+std::shared_ptr<Image> Image::createOffscreen(int width, int height, double scale) {
     if (width <= 0 || height <= 0) return nullptr;
     auto img = std::shared_ptr<Image>(new Image("offscreen", nullptr));
-    img->offscreen_ = std::make_shared<Surface>(width, height, 0xFFFFFFFFu);
+    img->offscreen_ = std::make_shared<Surface>(width, height, scale, 0xFFFFFFFFu);
     img->width_ = width;
     img->height_ = height;
     img->started_ = true;
@@ -118,7 +118,7 @@ const Surface* Image::pixels() const {
     return offscreen_ ? offscreen_.get() : surface_.get();
 }
 
-std::shared_ptr<const Surface> Image::scaledPixels(int width, int height) {
+std::shared_ptr<const Surface> Image::scaledPixels(int width, int height, bool smooth) {
     constexpr std::int64_t kMaxKeptPixels = 4096 * 4096;
     const Surface* source = pixels();
     if (source == nullptr || offscreen_ || width <= 0 || height <= 0 ||
@@ -126,12 +126,18 @@ std::shared_ptr<const Surface> Image::scaledPixels(int width, int height) {
         return nullptr;
     }
     std::lock_guard<std::mutex> guard(scaledLock_);
-    if (!scaled_ || scaled_->width() != width || scaled_->height() != height) {
-        auto target = std::make_shared<Surface>(width, height, 0u);
-        Graphics g(target, Point{0, 0}, target->bounds());
-        g.copySurfaceScaled(*source, 0, 0, width, height);
-        target->setHasAlpha(source->hasAlpha());
+    if (!scaled_ || scaled_->width() != width || scaled_->height() != height || scaledSmooth_ != smooth) {
+        std::shared_ptr<Surface> target;
+        if (smooth) {
+            target = std::make_shared<Surface>(smoothScaled(*source, width, height));
+        } else {
+            target = std::make_shared<Surface>(width, height, 0u);
+            Graphics g(target, Point{0, 0}, target->bounds());
+            g.copySurfaceScaled(*source, 0, 0, width, height);
+            target->setHasAlpha(source->hasAlpha());
+        }
         scaled_ = std::move(target);
+        scaledSmooth_ = smooth;
     }
     return scaled_;
 }

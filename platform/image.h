@@ -71,8 +71,9 @@ public:
     static std::shared_ptr<Image> fromContentName(std::string name);
     // A picture whose bytes come from the given source (network, memory, ...).
     static std::shared_ptr<Image> fromSource(std::string name, ImageSource source);
-    // A complete, writable off-screen image (opaque white until drawn on).
-    static std::shared_ptr<Image> createOffscreen(int width, int height);
+    // A complete, writable off-screen image (opaque white until drawn on),
+    // width x height logical pixels held at the scale (see Surface).
+    static std::shared_ptr<Image> createOffscreen(int width, int height, double scale = 1.0);
     // A complete image holding the given pixels.
     static std::shared_ptr<Image> fromSurface(Surface pixels);
 
@@ -97,8 +98,10 @@ public:
     // The picture scaled to width x height, kept for the next call with the
     // same size (screens and their children stretch the same background over
     // and over). Null for off-screen images, whose pixels may change, for
-    // images that are not complete, and for sizes too large to keep.
-    std::shared_ptr<const Surface> scaledPixels(int width, int height);
+    // images that are not complete, and for sizes too large to keep. Smooth
+    // scaling (smoothScaled) is for device pixels at a scale above 1; the
+    // plain one takes the nearest source pixel.
+    std::shared_ptr<const Surface> scaledPixels(int width, int height, bool smooth = false);
     // Drawing into an off-screen image; null for decoded pictures.
     std::unique_ptr<Graphics> getGraphics();
 
@@ -129,6 +132,7 @@ private:
     std::shared_ptr<Surface> offscreen_;
     std::mutex scaledLock_;
     std::shared_ptr<const Surface> scaled_;
+    bool scaledSmooth_ = false;
     std::mutex doneLock_;
     std::condition_variable doneSignal_;
     std::vector<std::function<void()>> doneCallbacks_;  // guarded by doneLock_

@@ -1,13 +1,40 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
 
 namespace platform {
+
+int toDevice(std::int64_t logical, double scale) {
+    const double d = std::floor(double(logical) * scale + 0.5);
+    return int(std::clamp(d, double(INT_MIN), double(INT_MAX)));
+}
 
 Surface::Surface(int width, int height, std::uint32_t fill)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
+      logicalWidth_(width_),
+      logicalHeight_(height_),
       pixels_(std::size_t(width_) * std::size_t(height_), fill) {}
+
+Surface::Surface(int logicalWidth, int logicalHeight, double scale, std::uint32_t fill) {
+    scale_ = scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
+    logicalWidth_ = std::max(logicalWidth, 0);
+    logicalHeight_ = std::max(logicalHeight, 0);
+    width_ = toDevice(logicalWidth_, scale_);
+    height_ = toDevice(logicalHeight_, scale_);
+    pixels_.assign(std::size_t(width_) * std::size_t(height_), fill);
+}
+
+Rectangle Surface::deviceRect(const Rectangle& logical) const {
+    if (scale_ == 1.0) return logical.intersected(bounds());
+    const int x = toDevice(logical.x, scale_), y = toDevice(logical.y, scale_);
+    const Rectangle d{x, y, saturated(std::int64_t{toDevice(std::int64_t{logical.x} + logical.width, scale_)} - x),
+                      saturated(std::int64_t{toDevice(std::int64_t{logical.y} + logical.height, scale_)} - y)};
+    return d.intersected(bounds());
+}
 
 void Surface::resize(int width, int height, std::uint32_t fill) {
     width = std::max(width, 0);
@@ -16,8 +43,86 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
     int w = std::min(width, width_), h = std::min(height, height_);
     for (int y = 0; y < h; ++y) std::copy(row(y), row(y) + w, fresh.data() + std::size_t(y) * std::size_t(width));
     pixels_ = std::move(fresh);
-    width_ = width;
-    height_ = height;
+    width_ = logicalWidth_ = width;
+    height_ = logicalHeight_ = height;
+    scale_ = 1.0;
+}
+
+namespace {
+
+struct Tap {
+    int index;
+    float weight;
+};
+
+// For each destination pixel, the source pixels it is made of: a tent one
+// source pixel wide on each side when enlarging, one destination step wide
+// when shrinking, so that every source pixel counts.
+std::vector<std::vector<Tap>> taps(int sourceCount, int destCount) {
+    std::vector<std::vector<Tap>> all(static_cast<std::size_t>(destCount));
+    const double ratio = double(sourceCount) / destCount;
+    const double support = std::max(1.0, ratio);
+    for (int i = 0; i < destCount; ++i) {
+        const double centre = (i + 0.5) * ratio - 0.5;
+        const int lo = int(std::ceil(centre - support)), hi = int(std::floor(centre + support));
+        std::vector<Tap>& list = all[std::size_t(i)];
+        double sum = 0;
+        for (int k = lo; k <= hi; ++k) {
+            const double w = 1.0 - std::abs(k - centre) / support;
+            if (w <= 0) continue;
+            list.push_back({std::clamp(k, 0, sourceCount - 1), float(w)});
+            sum += w;
+        }
+        for (Tap& t : list) t.weight = float(t.weight / sum);
+    }
+    return all;
+}
+
+}  // namespace
+
+Surface smoothScaled(const Surface& src, int width, int height) {
+    Surface out(width, height, 0u);
+    if (src.isEmpty() || out.isEmpty()) return out;
+    const auto columns = taps(src.width(), width), rows = taps(src.height(), height);
+    // One destination row at a time: the source rows blended into a row of
+    // the source's width, then that row's columns blended. Colours are
+    // weighted by their alpha, so a transparent pixel gives none of its own.
+    std::vector<float> line(std::size_t(src.width()) * 4);
+    for (int y = 0; y < height; ++y) {
+        std::fill(line.begin(), line.end(), 0.0f);
+        for (const Tap& t : rows[std::size_t(y)]) {
+            const std::uint32_t* s = src.row(t.index);
+            for (int x = 0; x < src.width(); ++x) {
+                const std::uint32_t p = s[x];
+                const float a = float(p >> 24) * t.weight;
+                float* l = &line[std::size_t(x) * 4];
+                l[0] += float((p >> 16) & 0xFF) * a;
+                l[1] += float((p >> 8) & 0xFF) * a;
+                l[2] += float(p & 0xFF) * a;
+                l[3] += a;
+            }
+        }
+        std::uint32_t* d = out.row(y);
+        for (int x = 0; x < width; ++x) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (const Tap& t : columns[std::size_t(x)]) {
+                const float* l = &line[std::size_t(t.index) * 4];
+                r += l[0] * t.weight;
+                g += l[1] * t.weight;
+                b += l[2] * t.weight;
+                a += l[3] * t.weight;
+            }
+            if (a <= 0.0f) {
+                d[x] = 0;
+                continue;
+            }
+            auto channel = [a](float v) { return std::uint32_t(std::clamp(v / a + 0.5f, 0.0f, 255.0f)); };
+            const std::uint32_t alpha = std::uint32_t(std::clamp(a + 0.5f, 0.0f, 255.0f));
+            d[x] = (alpha << 24) | (channel(r) << 16) | (channel(g) << 8) | channel(b);
+        }
+    }
+    out.setHasAlpha(src.hasAlpha());
+    return out;
 }
 
 }  // namespace platform

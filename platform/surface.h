@@ -9,17 +9,35 @@
 
 namespace platform {
 
+// The device pixel where a logical coordinate falls at a scale (device
+// pixels per logical pixel): rounded, so that the device areas of two logical
+// areas side by side meet without a gap or an overlap. Saturates at int's ends.
+int toDevice(std::int64_t logical, double scale);
+
 // A rectangle of 0xAARRGGBB pixels in rows, top row first. Window contents,
 // off-screen images and decoded pictures are all surfaces; the software
 // renderer in Graphics draws into them.
+//
+// A surface may stand for a logical size at a scale: a window on a screen
+// with a pixel ratio of 2 keeps 900 x 800 device pixels for its 450 x 400
+// logical ones. Graphics draws into it in logical coordinates; width(),
+// height() and the pixel accessors are in device pixels.
 class Surface {
 public:
     Surface() = default;
     Surface(int width, int height, std::uint32_t fill = 0xFF000000u);
+    // logicalWidth x logicalHeight at the scale (1 to 4; anything else is 1).
+    Surface(int logicalWidth, int logicalHeight, double scale, std::uint32_t fill);
 
     int width() const { return width_; }
     int height() const { return height_; }
     Rectangle bounds() const { return {0, 0, width_, height_}; }
+    double scale() const { return scale_; }
+    int logicalWidth() const { return logicalWidth_; }
+    int logicalHeight() const { return logicalHeight_; }
+    Rectangle logicalBounds() const { return {0, 0, logicalWidth_, logicalHeight_}; }
+    // The device pixels of a logical area, cut to the surface.
+    Rectangle deviceRect(const Rectangle& logical) const;
     bool isEmpty() const { return width_ <= 0 || height_ <= 0; }
 
     std::uint32_t pixel(int x, int y) const { return pixels_[std::size_t(y) * std::size_t(width_) + std::size_t(x)]; }
@@ -29,7 +47,8 @@ public:
     std::uint32_t* data() { return pixels_.data(); }
     const std::uint32_t* data() const { return pixels_.data(); }
 
-    // Resizes, keeping the pixels that still fit; new pixels get the fill.
+    // Resizes to width x height device pixels at scale 1, keeping the pixels
+    // that still fit; new pixels get the fill.
     void resize(int width, int height, std::uint32_t fill = 0xFF000000u);
 
     // True when any pixel is not fully opaque, so drawing must blend.
@@ -39,9 +58,17 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
+    double scale_ = 1.0;
+    int logicalWidth_ = 0;
+    int logicalHeight_ = 0;
     bool hasAlpha_ = false;
     std::vector<std::uint32_t> pixels_;
 };
+
+// The surface scaled smoothly to width x height device pixels at scale 1
+// (linear between source pixels when enlarging, an average of every pixel
+// covered when shrinking), transparent pixels leaving no colour behind.
+Surface smoothScaled(const Surface& src, int width, int height);
 
 // Writes the surface as a PNG file; false when the file cannot be written.
 bool savePng(const Surface& s, const std::string& path);

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <future>
+#include <string>
 #include <utility>
 
 #include "platform/threads.h"
@@ -41,7 +45,10 @@ bool isSelfOrAncestor(const Component* maybeAncestor, const Component* c) {
 }  // namespace
 
 Toolkit::Toolkit(std::unique_ptr<Backend> backend)
-    : backend_(std::move(backend)), eventThread_(std::this_thread::get_id()) {}
+    : backend_(std::move(backend)), eventThread_(std::this_thread::get_id()) {
+    const double scale = backend_->initialScale();
+    scale_ = scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
+}
 
 Toolkit::~Toolkit() = default;
 
@@ -307,9 +314,55 @@ void Toolkit::exposed(Window& w) {
     present(w, Rectangle{0, 0, w.getWidth(), w.getHeight()});
 }
 
+std::optional<double> parseScale(std::string_view text) {
+    // Digits with at most one point, nothing else: no signs, exponents,
+    // blanks or words, which strtod would take or half take.
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    int points = 0;
+    for (char c : text) {
+        if (c == '.') {
+            ++points;
+        } else if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+    }
+    if (points > 1 || text == ".") return std::nullopt;
+    const double value = std::strtod(std::string(text).c_str(), nullptr);
+    if (!(value >= 1.0 && value <= 4.0)) return std::nullopt;
+    return value;
+}
+
+double scaleFromEnvironment() {
+    for (const char* name : {"PELORIN_SCALE", "GDK_SCALE"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        if (auto scale = parseScale(value)) return *scale;
+        std::fprintf(stderr, "%s=%.40s is not a scale from 1 to 4; drawing at scale 1\n", name, value);
+        return 1.0;
+    }
+    return 1.0;
+}
+
+void Toolkit::setScale(double scale) {
+    scale = scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
+    if (scale == scale_) return;
+    scale_ = scale;
+    std::vector<Window*> all;
+    {
+        std::lock_guard<std::mutex> lock(windowsLock);
+        all = windows_;
+    }
+    for (Window* w : all) {
+        if (w->peer_ != 0) backend_->moveResizeWindow(*w);
+        if (!w->isVisible()) continue;
+        w->ensureSurfaceSize();
+        requestRepaint(w, Rectangle{0, 0, w->getWidth(), w->getHeight()});
+    }
+}
+
 void Toolkit::present(Window& w, const Rectangle& area) {
     if (!w.isVisible()) return;
-    Rectangle r = area.intersected(w.surface_->bounds());
+    Rectangle r = area.intersected(w.surface_->logicalBounds());
     if (r.isEmpty()) return;
     backend_->present(w, r);
     if (presentHook_) {

@@ -74,6 +74,13 @@ public:
     void windowMoved(Window& w, int x, int y);
     void exposed(Window& w);
 
+    // Device pixels per logical pixel of every window (1 to 4). Layout,
+    // input and drawing stay in logical pixels; windows hold device pixels.
+    double scale() const { return scale_; }
+    // The screen's pixel ratio changed: windows get surfaces at the new
+    // scale and paint again. A value outside 1 to 4 is taken as 1.
+    void setScale(double scale);
+
     // What the display shows of a window, where it keeps its own copy (the
     // headless display: what was last presented); null elsewhere.
     const Surface* screenPixels(const Window& w) const;
@@ -129,6 +136,7 @@ private:
     void wake();
 
     std::unique_ptr<Backend> backend_;  // never null
+    double scale_ = 1.0;
     std::thread::id eventThread_;
 
     std::mutex queueLock_;

@@ -21,10 +21,11 @@ Window::~Window() {
 
 void Window::ensureSurfaceSize() {
     int w = std::max(getWidth(), 0), h = std::max(getHeight(), 0);
-    if (surface_->width() != w || surface_->height() != h) {
+    const double scale = Toolkit::isRunning() ? Toolkit::get().scale() : 1.0;
+    if (surface_->logicalWidth() != w || surface_->logicalHeight() != h || surface_->scale() != scale) {
         // A fresh surface, so that contexts still holding the old one cannot
         // write into the new pixels.
-        auto fresh = std::make_shared<Surface>(w, h, getBackground().argb());
+        auto fresh = std::make_shared<Surface>(w, h, scale, getBackground().argb());
         surface_ = std::move(fresh);
     }
 }

@@ -35,7 +35,8 @@ public:
     // The component that receives key events while this window is active.
     Component* getFocusOwner() const { return focusOwner_; }
 
-    // The pixels of the window (the back buffer the components draw into).
+    // The pixels of the window (the back buffer the components draw into),
+    // at the toolkit's scale.
     const Surface& pixels() const { return *surface_; }
     std::shared_ptr<Surface> surfacePtr() const { return surface_; }
     // Writes what the window shows as a PNG file.

@@ -1,8 +1,13 @@
 // The display backend over SDL2: one SDL window per top-level window, the
 // window's pixels copied to the SDL window surface, SDL input turned into
 // the toolkit's pointer and key calls.
+//
+// At a scale above 1 (PELORIN_SCALE for a high-density screen) an SDL window
+// and its place on the screen are in device pixels, the toolkit's logical
+// ones times the scale, and pointer input is divided back.
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +31,9 @@ int modifiersNow() {
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend() { wakeEvent_ = SDL_RegisterEvents(1); }
+    SdlBackend() : scale_(scaleFromEnvironment()) { wakeEvent_ = SDL_RegisterEvents(1); }
+
+    double initialScale() const override { return scale_; }
     ~SdlBackend() override {
         for (auto& [id, win] : windows_) SDL_DestroyWindow(SDL_GetWindowFromID(id));
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -34,8 +41,8 @@ public:
 
     void createWindow(Window& w) override {
         Uint32 flags = SDL_WINDOW_HIDDEN | (w.isResizableNative() ? SDL_WINDOW_RESIZABLE : 0);
-        SDL_Window* sw =
-            SDL_CreateWindow("", w.getX(), w.getY(), std::max(w.getWidth(), 1), std::max(w.getHeight(), 1), flags);
+        SDL_Window* sw = SDL_CreateWindow("", device(w.getX()), device(w.getY()), std::max(device(w.getWidth()), 1),
+                                          std::max(device(w.getHeight()), 1), flags);
         if (sw == nullptr) return;
         Uint32 id = SDL_GetWindowID(sw);
         windows_[id] = &w;
@@ -101,9 +108,11 @@ public:
         int x, y, width, height;
         SDL_GetWindowPosition(sw, &x, &y);
         SDL_GetWindowSize(sw, &width, &height);
-        if (x != w.getX() || y != w.getY()) SDL_SetWindowPosition(sw, w.getX(), w.getY());
-        if ((width != w.getWidth() || height != w.getHeight()) && w.getWidth() > 0 && w.getHeight() > 0) {
-            SDL_SetWindowSize(sw, w.getWidth(), w.getHeight());
+        const int wantX = device(w.getX()), wantY = device(w.getY());
+        const int wantWidth = device(w.getWidth()), wantHeight = device(w.getHeight());
+        if (x != wantX || y != wantY) SDL_SetWindowPosition(sw, wantX, wantY);
+        if ((width != wantWidth || height != wantHeight) && wantWidth > 0 && wantHeight > 0) {
+            SDL_SetWindowSize(sw, wantWidth, wantHeight);
         }
     }
 
@@ -113,7 +122,7 @@ public:
         SDL_Surface* screen = SDL_GetWindowSurface(sw);
         if (screen == nullptr) return;
         const Surface& src = w.pixels();
-        Rectangle r = area.intersected(src.bounds()).intersected(Rectangle{0, 0, screen->w, screen->h});
+        Rectangle r = src.deviceRect(area).intersected(Rectangle{0, 0, screen->w, screen->h});
         if (r.isEmpty()) return;
         SDL_LockSurface(screen);
         SDL_ConvertPixels(r.width, r.height, SDL_PIXELFORMAT_ARGB8888, src.row(r.y) + r.x, src.width() * 4,
@@ -150,6 +159,11 @@ public:
 private:
     static constexpr Uint64 kDestroyDelayMillis = 500;
 
+    // Logical to device pixels and back, for sizes, places and the pointer.
+    int device(int logical) const { return toDevice(logical, scale_); }
+    int logical(int device) const { return scale_ == 1.0 ? device : int(std::floor(device / scale_)); }
+    int logicalSize(int device) const { return scale_ == 1.0 ? device : int(std::lround(device / scale_)); }
+
     void buryDeadWindows() {
         const Uint64 now = SDL_GetTicks64();
         SDL_Window* focused = SDL_GetKeyboardFocus();
@@ -177,8 +191,12 @@ private:
                     case SDL_WINDOWEVENT_CLOSE: tk.closeRequest(*w); break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: tk.activate(*w); break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: tk.deactivate(*w); break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: tk.windowResized(*w, ev.window.data1, ev.window.data2); break;
-                    case SDL_WINDOWEVENT_MOVED: tk.windowMoved(*w, ev.window.data1, ev.window.data2); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        tk.windowResized(*w, logicalSize(ev.window.data1), logicalSize(ev.window.data2));
+                        break;
+                    case SDL_WINDOWEVENT_MOVED:
+                        tk.windowMoved(*w, logicalSize(ev.window.data1), logicalSize(ev.window.data2));
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED: tk.exposed(*w); break;
                     case SDL_WINDOWEVENT_LEAVE: tk.mouseLeaveWindow(*w); break;
                     default: break;
@@ -186,7 +204,9 @@ private:
                 return;
             }
             case SDL_MOUSEMOTION:
-                if (Window* w = window(ev.motion.windowID)) tk.mouseMove(*w, ev.motion.x, ev.motion.y, modifiersNow());
+                if (Window* w = window(ev.motion.windowID)) {
+                    tk.mouseMove(*w, logical(ev.motion.x), logical(ev.motion.y), modifiersNow());
+                }
                 return;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
@@ -197,9 +217,9 @@ private:
                 if (ev.button.button == SDL_BUTTON_RIGHT) mods |= Event::META_MASK;
                 if (ev.button.button == SDL_BUTTON_MIDDLE) mods |= Event::ALT_MASK;
                 if (ev.type == SDL_MOUSEBUTTONDOWN) {
-                    tk.mousePress(*w, ev.button.x, ev.button.y, mods);
+                    tk.mousePress(*w, logical(ev.button.x), logical(ev.button.y), mods);
                 } else {
-                    tk.mouseRelease(*w, ev.button.x, ev.button.y, mods);
+                    tk.mouseRelease(*w, logical(ev.button.x), logical(ev.button.y), mods);
                 }
                 return;
             }
@@ -231,6 +251,7 @@ private:
         }
     }
 
+    double scale_;
     Uint32 wakeEvent_ = 0;
     std::unordered_map<Uint32, Window*> windows_;
     struct DyingWindow {

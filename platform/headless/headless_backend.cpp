@@ -14,6 +14,10 @@ namespace {
 
 class HeadlessBackend final : public Backend {
 public:
+    explicit HeadlessBackend(double scale) : scale_(scale) {}
+
+    double initialScale() const override { return scale_; }
+
     void createWindow(Window& w) override { w.setPeer(nextPeer_++); }
 
     void destroyWindow(Window& w) override {
@@ -23,7 +27,7 @@ public:
 
     // A window shown anew starts from its background, as a fresh native window would.
     void showWindow(Window& w) override {
-        screens_[&w] = Surface(w.getWidth(), w.getHeight(), w.getBackground().argb());
+        screens_[&w] = Surface(w.getWidth(), w.getHeight(), Toolkit::get().scale(), w.getBackground().argb());
     }
     void hideWindow(Window&) override {}
 
@@ -42,7 +46,7 @@ public:
             screen = src;
             return;
         }
-        Rectangle r = area.intersected(src.bounds());
+        Rectangle r = src.deviceRect(area);
         for (int y = r.y; y < r.bottom(); ++y) {
             std::copy(src.row(y) + r.x, src.row(y) + r.right(), screen.row(y) + r.x);
         }
@@ -70,6 +74,7 @@ public:
     }
 
 private:
+    double scale_;
     std::uintptr_t nextPeer_ = 1;
     std::unordered_map<const Window*, Surface> screens_;
     std::mutex wakeLock_;
@@ -79,6 +84,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> makeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> makeHeadlessBackend(double scale) { return std::make_unique<HeadlessBackend>(scale); }
 
 }  // namespace platform

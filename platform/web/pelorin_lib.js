@@ -11,6 +11,12 @@
 // a corner grip to drag; it is positioned relative to the embed area
 // (#pelorin), which it may leave. The embedded window's canvas sits inside
 // the embed area, in the page's flow.
+//
+// Sizes and places are in the program's logical pixels, which are CSS pixels
+// on a screen large enough for the windows. A canvas holds device pixels (the
+// program draws at the screen's pixel ratio), and a window too large for the
+// visible part of the page is shown smaller (its "fit", CSS pixels per logical
+// pixel), never cut off; pointer input is mapped back to logical pixels.
 
 mergeInto(LibraryManager.library, {
   $PelorinPage: {
@@ -29,8 +35,10 @@ mergeInto(LibraryManager.library, {
     edge: 6,
     corner: 14,
     // How much of a title bar stays in the visible page however the window
-    // is dragged or placed, so that it can always be grabbed again.
+    // is dragged, so that it can always be grabbed again.
     keepVisible: 48,
+    // The gap kept between a window the page places and the visible edges.
+    margin: 2,
 
     domModifiers: function(e) {
       return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.metaKey ? 4 : 0) | (e.altKey ? 8 : 0);
@@ -80,19 +88,64 @@ mergeInto(LibraryManager.library, {
       var embedLeft = embed.left + window.scrollX, embedTop = embed.top + window.scrollY;
       var view = document.documentElement;
       var bar = PelorinPage.barHeight;
-      var right = window.scrollX + view.clientWidth - Math.min(win.w, PelorinPage.keepVisible);
+      var right = window.scrollX + view.clientWidth - Math.min(win.w * win.fit, PelorinPage.keepVisible);
       var bottom = window.scrollY + view.clientHeight - bar;
       var left = Math.max(0, Math.min(x + embedLeft, right));
       var top = Math.max(0, Math.min(y - bar + embedTop, bottom));
       return [Math.round(left - embedLeft), Math.round(top + bar - embedTop)];
     },
 
-    // Puts the frame where the window is, its place first clamped as above;
-    // the window keeps the clamped place, so that a drag starts from where
-    // it is seen. True when the place had to change.
-    placeFrame: function(win) {
+    // The visible part of the page, in page coordinates.
+    view: function() {
+      var v = window.visualViewport;
+      if (v) return {left: v.pageLeft, top: v.pageTop, width: v.width, height: v.height};
+      var d = document.documentElement;
+      return {left: window.scrollX, top: window.scrollY, width: d.clientWidth, height: d.clientHeight};
+    },
+
+    // CSS pixels per logical pixel: 1, or less for a window that would not fit
+    // in the visible part of the page (a floating one with its title bar, an
+    // embedded one from where the embed area starts).
+    fitScale: function(win) {
+      var v = PelorinPage.view(), m = PelorinPage.margin;
+      var fit;
+      if (win.embedded) {
+        var left = PelorinPage.embed.getBoundingClientRect().left + window.scrollX - v.left;
+        fit = (v.width - Math.max(left, 0) - m) / win.w;
+      } else {
+        fit = Math.min((v.width - 2 * m) / win.w, (v.height - 2 * m - PelorinPage.barHeight) / win.h);
+      }
+      return Math.max(Math.min(fit, 1), 0.05);
+    },
+
+    // Gives the canvas its shown size: the window's logical size times its fit.
+    applyFit: function(win) {
+      win.fit = PelorinPage.fitScale(win);
+      win.canvas.style.width = (win.w * win.fit) + 'px';
+      win.canvas.style.height = (win.h * win.fit) + 'px';
+    },
+
+    // The place nearest to x, y (as in clampPlace) where the whole window is
+    // in the visible part of the page, when it fits there.
+    wholePlace: function(win, x, y) {
+      var embed = PelorinPage.embed.getBoundingClientRect();
+      var embedLeft = embed.left + window.scrollX, embedTop = embed.top + window.scrollY;
+      var v = PelorinPage.view(), m = PelorinPage.margin, bar = PelorinPage.barHeight;
+      var left = Math.max(v.left + m, Math.min(x + embedLeft, v.left + v.width - m - win.w * win.fit));
+      var top = Math.max(v.top + m + bar, Math.min(y + embedTop, v.top + v.height - m - win.h * win.fit));
+      return [Math.round(left - embedLeft), Math.round(top - embedTop)];
+    },
+
+    // Puts the frame where the window is, its place first clamped as above,
+    // or, with whole (a place the program chose, a first showing, a page
+    // that changed size), brought wholly into view; the window keeps that
+    // place, so that a drag starts from where it is seen. True when the place
+    // had to change.
+    placeFrame: function(win, whole) {
+      PelorinPage.applyFit(win);
       if (win.embedded) return false;
-      var at = PelorinPage.clampPlace(win, win.x, win.y);
+      var at = whole ? PelorinPage.wholePlace(win, win.x, win.y) : [win.x, win.y];
+      at = PelorinPage.clampPlace(win, at[0], at[1]);
       var moved = at[0] !== win.x || at[1] !== win.y;
       win.x = at[0];
       win.y = at[1];
@@ -107,9 +160,48 @@ mergeInto(LibraryManager.library, {
       return [Math.max(screen.availWidth || 0, view.clientWidth), Math.max(screen.availHeight || 0, view.clientHeight)];
     },
 
+    // A pointer's place on the canvas in logical pixels.
     canvasPoint: function(win, e) {
       var r = win.canvas.getBoundingClientRect();
-      return [Math.floor(e.clientX - r.left), Math.floor(e.clientY - r.top)];
+      var sx = r.width > 0 ? win.w / r.width : 1, sy = r.height > 0 ? win.h / r.height : 1;
+      return [Math.floor((e.clientX - r.left) * sx), Math.floor((e.clientY - r.top) * sy)];
+    },
+
+    // The page changed size (a rotation, a browser window resized, a phone's
+    // address bar): every window finds its place and size again.
+    refit: function() {
+      // Not every browser reports a new ratio through the media query.
+      PelorinPage.sendPixelRatio();
+      for (var key in PelorinPage.windows) {
+        var win = PelorinPage.windows[key];
+        if (win.visible) {
+          if (PelorinPage.placeFrame(win, true)) _pelorin_web_window(win.id, 2, win.x, win.y);
+        } else {
+          // A hidden window is placed whole again when it is next shown.
+          win.shown = false;
+        }
+      }
+    },
+
+    // Tells the program the screen's pixel ratio (in thousandths), now and
+    // whenever it changes (browser zoom, a window moved to another screen).
+    sentRatio: 0,
+    sendPixelRatio: function() {
+      var ratio = window.devicePixelRatio || 1;
+      if (ratio === PelorinPage.sentRatio) return;
+      PelorinPage.sentRatio = ratio;
+      _pelorin_web_window(0, 5, Math.round(ratio * 1000), 0);
+    },
+    watchPixelRatio: function() {
+      var ratio = window.devicePixelRatio || 1;
+      PelorinPage.sendPixelRatio();
+      if (!window.matchMedia) return;
+      var query = window.matchMedia('(resolution: ' + ratio + 'dppx)');
+      var changed = function() {
+        query.removeEventListener('change', changed);
+        PelorinPage.watchPixelRatio();
+      };
+      query.addEventListener('change', changed);
     },
 
     addInput: function(win) {
@@ -118,15 +210,28 @@ mergeInto(LibraryManager.library, {
         var p = PelorinPage.canvasPoint(win, e);
         _pelorin_web_pointer(win.id, kind, p[0], p[1], e.button < 0 ? 0 : e.button, PelorinPage.domModifiers(e));
       };
+      var leave = function() { _pelorin_web_pointer(win.id, 3, 0, 0, 0, 0); };
       c.addEventListener('pointermove', function(e) { send(0, e); });
       c.addEventListener('pointerdown', function(e) {
         // The window that holds the button keeps the pointer, as on a desktop.
         try { c.setPointerCapture(e.pointerId); } catch (err) {}
+        // No page zoom, scroll, text selection or emulated mouse events.
         e.preventDefault();
+        // A finger or pen comes down without having moved there first.
+        if (e.pointerType !== 'mouse') send(0, e);
         send(1, e);
       });
-      c.addEventListener('pointerup', function(e) { send(2, e); });
-      c.addEventListener('pointerleave', function(e) { _pelorin_web_pointer(win.id, 3, 0, 0, 0, 0); });
+      c.addEventListener('pointerup', function(e) {
+        send(2, e);
+        // A finger lifted is no longer over anything: no hover look stays.
+        if (e.pointerType !== 'mouse') leave();
+      });
+      // The browser took the touch over: the press ends away from every button.
+      c.addEventListener('pointercancel', function(e) {
+        _pelorin_web_pointer(win.id, 2, -1, -1, 0, 0);
+        leave();
+      });
+      c.addEventListener('pointerleave', leave);
       c.addEventListener('contextmenu', function(e) { e.preventDefault(); });
       // A press anywhere on the window raises it and gives it the focus
       // before the press itself arrives.
@@ -209,8 +314,8 @@ mergeInto(LibraryManager.library, {
           });
           grip.addEventListener('pointermove', function(e) {
             if (!drag || e.pointerId !== drag.pointer) return;
-            var w = drag.w + side[1] * Math.round(e.clientX - drag.x);
-            var h = drag.h + side[2] * Math.round(e.clientY - drag.y);
+            var w = drag.w + side[1] * Math.round((e.clientX - drag.x) / win.fit);
+            var h = drag.h + side[2] * Math.round((e.clientY - drag.y) / win.fit);
             var most = PelorinPage.maxSize();
             drag.want = [Math.min(Math.max(w, Math.min(PelorinPage.minWidth, drag.w)), Math.max(most[0], drag.w)),
                          Math.min(Math.max(h, Math.min(PelorinPage.minHeight, drag.h)), Math.max(most[1], drag.h))];
@@ -268,6 +373,13 @@ mergeInto(LibraryManager.library, {
     },
 
     start: function() {
+      // Fingers need larger targets than a mouse: a taller title bar, a larger
+      // close box and wider grips.
+      if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
+        PelorinPage.barHeight = 32;
+        PelorinPage.edge = 14;
+        PelorinPage.corner = 24;
+      }
       PelorinPage.embed = document.getElementById('pelorin');
       if (!PelorinPage.embed) {
         PelorinPage.embed = document.createElement('div');
@@ -285,9 +397,11 @@ mergeInto(LibraryManager.library, {
         '.pelorin-icon{display:block;flex:none;width:' + PelorinPage.iconSize + 'px;height:' +
         PelorinPage.iconSize + 'px;margin:0 6px 0 -4px}' +
         '.pelorin-title{flex:1;overflow:hidden;white-space:nowrap;text-overflow:ellipsis}' +
-        '.pelorin-close{width:18px;height:18px;padding:0;border:0;border-radius:3px;background:transparent;' +
-        'color:inherit;font:16px/18px sans-serif;cursor:pointer}' +
-        '.pelorin-close:hover{background:#c0392b;color:#fff}' +
+        '.pelorin-close{width:' + (PelorinPage.barHeight - 4) + 'px;height:' + (PelorinPage.barHeight - 4) +
+        'px;padding:0;border:0;border-radius:3px;background:transparent;color:inherit;font:16px/' +
+        (PelorinPage.barHeight - 4) + 'px sans-serif;cursor:pointer;touch-action:manipulation}' +
+        // Only a real pointer hovers; on a touch screen the look would stay after a tap.
+        '@media (hover:hover){.pelorin-close:hover{background:#c0392b;color:#fff}}' +
         // The edges reach out of the frame, where they cover nothing of the
         // window; the corner also covers a little of it, to be seen.
         '.pelorin-resize{position:absolute;z-index:1;touch-action:none}' +
@@ -317,6 +431,14 @@ mergeInto(LibraryManager.library, {
         PelorinPage.focusTo(0);
         PelorinPage.lastActiveId = last;
       });
+      var refitting = 0;
+      window.addEventListener('resize', function() {
+        if (!refitting) refitting = requestAnimationFrame(function() {
+          refitting = 0;
+          PelorinPage.refit();
+        });
+      });
+      PelorinPage.watchPixelRatio();
       window.addEventListener('focus', function() {
         var last = PelorinPage.lastActiveId;
         if (last && PelorinPage.windows[last] && PelorinPage.windows[last].visible) PelorinPage.focusTo(last);
@@ -348,8 +470,8 @@ mergeInto(LibraryManager.library, {
     canvas.height = 1;
     canvas.style.display = 'block';
     canvas.style.touchAction = 'none';
-    var win = {id: id, embedded: !!embedded, canvas: canvas, frame: canvas, x: 0, y: 0, w: 1, h: 1,
-               visible: false, titleText: null, icon: null, grips: [], resizable: false};
+    var win = {id: id, embedded: !!embedded, canvas: canvas, frame: canvas, x: 0, y: 0, w: 1, h: 1, fit: 1,
+               visible: false, shown: false, titleText: null, icon: null, grips: [], resizable: false};
     win.ctx = canvas.getContext('2d', {alpha: false});
     if (win.embedded) {
       PelorinPage.embed.appendChild(canvas);
@@ -387,7 +509,10 @@ mergeInto(LibraryManager.library, {
     win.frame.style.display = visible ? '' : 'none';
     if (visible) {
       PelorinPage.raise(win);
-      if (PelorinPage.placeFrame(win)) _pelorin_web_window(win.id, 2, win.x, win.y);
+      // Shown again, a window stays where the user left it.
+      var first = !win.shown;
+      win.shown = true;
+      if (PelorinPage.placeFrame(win, first)) _pelorin_web_window(win.id, 2, win.x, win.y);
     } else if (PelorinPage.activeId === id) {
       PelorinPage.setActive(0);
     }
@@ -440,37 +565,41 @@ mergeInto(LibraryManager.library, {
 
   pelorin_page_place__proxy: 'async',
   pelorin_page_place__deps: ['$PelorinPage'],
-  pelorin_page_place: function(id, x, y, width, height) {
+  // x, y, width and height in logical pixels; the canvas holds deviceWidth x
+  // deviceHeight pixels.
+  pelorin_page_place: function(id, x, y, width, height, deviceWidth, deviceHeight) {
     var win = PelorinPage.windows[id];
     if (!win) return;
     width = Math.max(width, 1);
     height = Math.max(height, 1);
+    deviceWidth = Math.max(deviceWidth, 1);
+    deviceHeight = Math.max(deviceHeight, 1);
     // Setting a canvas's size clears it, so only a real change does, and
     // what the window showed stays until the program paints the new size
     // (a window being resized by its grip would flicker otherwise).
     var c = win.canvas;
-    if (c.width !== width || c.height !== height) {
-      var keep = c.width > 1 && c.height > 1 ?
-          win.ctx.getImageData(0, 0, Math.min(c.width, width), Math.min(c.height, height)) : null;
-      c.width = width;
-      c.height = height;
-      c.style.width = width + 'px';
-      c.style.height = height + 'px';
+    if (c.width !== deviceWidth || c.height !== deviceHeight) {
+      var keep = c.width > 1 && c.height > 1 && deviceWidth / width === c.width / win.w ?
+          win.ctx.getImageData(0, 0, Math.min(c.width, deviceWidth), Math.min(c.height, deviceHeight)) : null;
+      c.width = deviceWidth;
+      c.height = deviceHeight;
       if (keep) {
         if (!win.embedded) {
           win.ctx.fillStyle = getComputedStyle(win.frame).backgroundColor;
-          win.ctx.fillRect(0, 0, width, height);
+          win.ctx.fillRect(0, 0, deviceWidth, deviceHeight);
         }
         win.ctx.putImageData(keep, 0, 0);
       }
     }
+    // A place of the program's own choosing is shown whole.
+    var chosen = x !== win.x || y !== win.y;
     win.x = x;
     win.y = y;
     win.w = width;
     win.h = height;
     // A place outside the page is taken back, and the program hears where
     // the window went, as from a window manager.
-    if (PelorinPage.placeFrame(win)) _pelorin_web_window(win.id, 2, win.x, win.y);
+    if (PelorinPage.placeFrame(win, chosen && win.shown)) _pelorin_web_window(win.id, 2, win.x, win.y);
   },
 
   pelorin_page_present__proxy: 'async',

@@ -35,7 +35,7 @@ void pelorin_page_raise(int id, int takeFocus);
 void pelorin_page_title(int id, char* latin1, int length);
 void pelorin_page_resizable(int id, int resizable);
 void pelorin_page_icon(int id, int width, int height, std::uint32_t* argb);
-void pelorin_page_place(int id, int x, int y, int width, int height);
+void pelorin_page_place(int id, int x, int y, int width, int height, int deviceWidth, int deviceHeight);
 void pelorin_page_present(int id, int x, int y, int width, int height, std::uint32_t* argb);
 }
 
@@ -44,12 +44,14 @@ namespace {
 
 // What the page reports; filled on the browser thread, emptied on the event thread.
 struct PageInput {
-    enum class Kind : std::uint8_t { Move, Press, Release, Leave, KeyDown, KeyUp, Close, Focus, Moved, Resized, Presented };
+    enum class Kind : std::uint8_t {
+        Move, Press, Release, Leave, KeyDown, KeyUp, Close, Focus, Moved, Resized, Presented, PixelRatio
+    };
     PageInput(Kind k, int w, int px = 0, int py = 0, int b = 0, int mods = 0)
         : kind(k), window(w), x(px), y(py), button(b), modifiers(mods) {}
     Kind kind;
     int window;  // 0: the active window (keys), or no window (focus)
-    int x = 0;  // for Resized, the width and height asked for
+    int x = 0;  // for Resized, the width and height asked for; for PixelRatio, thousandths
     int y = 0;
     int button = 0;
     int modifiers = 0;  // DOM bits, see toolkitModifiers
@@ -173,8 +175,13 @@ public:
         sendIcon(id, page, icon != nullptr && !icon->isEmpty() ? icon : nullptr);
     }
 
+    // The canvas holds the window's device pixels at the toolkit's scale.
     void moveResizeWindow(Window& w) override {
-        if (int id = int(w.peer())) pelorin_page_place(id, w.getX(), w.getY(), w.getWidth(), w.getHeight());
+        const double scale = Toolkit::get().scale();
+        if (int id = int(w.peer())) {
+            pelorin_page_place(id, w.getX(), w.getY(), w.getWidth(), w.getHeight(), toDevice(w.getWidth(), scale),
+                               toDevice(w.getHeight(), scale));
+        }
     }
 
     // One copy of a window's pixels is on its way to the page at a time: what
@@ -192,7 +199,7 @@ public:
             return;
         }
         const Surface& src = w.pixels();
-        Rectangle r = area.intersected(src.bounds());
+        Rectangle r = src.deviceRect(area);
         if (r.isEmpty()) return;
         // The browser thread reads this copy when it gets to it; by then the
         // window's own pixels may have moved on.
@@ -264,6 +271,10 @@ private:
             } else if (Window* active = tk.activeWindow()) {
                 tk.deactivate(*active);
             }
+            return;
+        }
+        if (in.kind == Kind::PixelRatio) {
+            tk.setScale(in.x / 1000.0);
             return;
         }
         if (in.kind == Kind::KeyDown || in.kind == Kind::KeyUp) {
@@ -379,11 +390,13 @@ EMSCRIPTEN_KEEPALIVE void pelorin_web_key(int down, char* key, char* code, int m
 
 // kind 0: the close box; 1: the focus went to window (0: to no window of
 // ours); 2: the window was dragged to x, y; 3: its edge was dragged to make
-// it x wide and y high; 4: the page has drawn the pixels last sent.
+// it x wide and y high; 4: the page has drawn the pixels last sent; 5: the
+// screen's pixel ratio is now x thousandths (window 0).
 EMSCRIPTEN_KEEPALIVE void pelorin_web_window(int window, int kind, int x, int y) {
     using Kind = platform::PageInput::Kind;
-    static constexpr Kind kinds[] = {Kind::Close, Kind::Focus, Kind::Moved, Kind::Resized, Kind::Presented};
-    if (kind < 0 || kind > 4) return;
+    static constexpr Kind kinds[] = {Kind::Close, Kind::Focus, Kind::Moved, Kind::Resized, Kind::Presented,
+                                     Kind::PixelRatio};
+    if (kind < 0 || kind > 5) return;
     try {
         platform::PageInput in(kinds[kind], window, x, y);
         platform::inbox().push(std::move(in));

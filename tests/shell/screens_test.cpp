@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 
 #include "screens/aboutdialog.h"
@@ -58,6 +59,46 @@ TEST_F(MainMenuTest, TipsFollowThePointer) {
     tk().flush();
     EXPECT_EQ(tips->shownText(), kTipsText);
     EXPECT_EQ(tips->getForeground(), tutor().activeColor);
+}
+
+// On a screen with a pixel ratio of 2 the main menu is the same menu: the
+// window holds twice the pixels each way, and wherever the scale-1 frame is
+// flat (backgrounds, faces, rings away from their edges) the scale-2 frame
+// shows the same colour in the pixels that stand for it.
+TEST_F(MainMenuTest, AtScaleTwoTheMenuKeepsItsLayout) {
+    tk().mouseMove(tutor(), 5, 5);
+    tk().flush();
+    const platform::Surface one = *tk().screenPixels(tutor());
+    tk().setScale(2.0);
+    tk().flush();
+    const platform::Surface* two = tk().screenPixels(tutor());
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(two->width(), 2 * one.width());
+    ASSERT_EQ(two->height(), 2 * one.height());
+    auto close = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 3) return false;
+        }
+        return true;
+    };
+    int flat = 0, same = 0;
+    for (int y = 1; y + 1 < one.height(); ++y) {
+        for (int x = 1; x + 1 < one.width(); ++x) {
+            const std::uint32_t p = one.pixel(x, y);
+            bool uniform = true;
+            for (int dy = -1; dy <= 1 && uniform; ++dy) {
+                for (int dx = -1; dx <= 1 && uniform; ++dx) uniform = one.pixel(x + dx, y + dy) == p;
+            }
+            if (!uniform) continue;
+            ++flat;
+            same += close(p, two->pixel(2 * x, 2 * y)) && close(p, two->pixel(2 * x + 1, 2 * y + 1));
+        }
+    }
+    ASSERT_GT(flat, one.width() * one.height() / 4);
+    EXPECT_GT(same, flat - flat / 100) << same << " of " << flat << " flat pixels kept their colour";
+    tk().setScale(1.0);
+    tk().flush();
+    EXPECT_EQ(tk().screenPixels(tutor())->width(), one.width());
 }
 
 // A button that a screen switch hides under the pointer must lose its

@@ -242,6 +242,30 @@ class Browser:
         self.call("Input.dispatchKeyEvent", type="rawKeyDown", key=key, code=code, windowsVirtualKeyCode=key_code)
         self.call("Input.dispatchKeyEvent", type="keyUp", key=key, code=code, windowsVirtualKeyCode=key_code)
 
+    # A phone or tablet: the viewport's CSS size, its device pixel ratio, and a touch screen.
+    def emulate(self, width, height, ratio):
+        self.call("Emulation.setDeviceMetricsOverride", width=width, height=height, deviceScaleFactor=ratio,
+                  mobile=True, screenWidth=width, screenHeight=height)
+        self.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+
+    def touch_drag(self, x0, y0, x1, y1, steps=6):
+        """A finger put down at one point, moved in steps to the other and lifted there."""
+        self.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x0, "y": y0}])
+        for i in range(1, steps + 1):
+            self.call("Input.dispatchTouchEvent", type="touchMove",
+                      touchPoints=[{"x": x0 + (x1 - x0) * i / steps, "y": y0 + (y1 - y0) * i / steps}])
+        self.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def tap(self, x, y):
+        self.touch_drag(x, y, x, y, steps=0)
+
+    def tap_in(self, title, fx, fy):
+        """Taps a window at a point given as fractions of its canvas."""
+        r = self.rect(title)
+        if r is None:
+            raise AssertionError(f"no window '{title}' to tap")
+        self.tap(r[0] + fx * r[2], r[1] + fy * r[3])
+
     # The tutor's windows, found by title.
     def rect(self, title):
         return self.eval(f"__pelorinTest.rect({json.dumps(title)})")

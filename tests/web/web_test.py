@@ -938,6 +938,135 @@ def case_windows_reachable(s):
     s.wait_status("Redisplay Pelorin", nth=2)
 
 
+# Phones and tablets, emulated with their screens' CSS size and pixel ratio, driven by touch alone.
+DEVICES = {"phone-portrait": (390, 844, 3), "phone-landscape": (844, 390, 3), "tablet": (820, 1180, 2)}
+DRILLS = ("Phonetics", "Determinants", "Transliterate", "Vocabulary")
+
+
+def in_view(s, title):
+    """The window, title bar and all, lies wholly in the visible viewport, and the page has nothing to the side."""
+    b = s.browser
+    view = b.eval("[innerWidth, innerHeight, document.documentElement.scrollWidth,"
+                  " visualViewport.pageLeft, visualViewport.pageTop, visualViewport.scale]")
+    r = b.rect(title)
+    bar = b.frame(title)["bar"]
+    top = bar[1] if bar else r[1]
+    assert r[0] >= 0 and top >= 0 and r[0] + r[2] <= view[0] + 0.5 and r[1] + r[3] <= view[1] + 0.5, \
+        f"'{title}' at {r[:4]} (bar top {top}) is not within the {view[0]} x {view[1]} viewport"
+    assert view[2] <= view[0], f"the page is {view[2]} px wide in a {view[0]} px viewport"
+    assert view[5] == 1 and view[3] == 0, f"the page was zoomed or scrolled sideways: {view}"
+    return r
+
+
+def sharp_edges(width, height, rgb, box):
+    """Pixels of a crop (fractions of the frame) whose grey differs from the next one to the right or below by
+    more than half the crop's range of greys (text against its background): the crisp edges of text."""
+    x0, y0, x1, y1 = (int(box[0] * width), int(box[1] * height), int(box[2] * width), int(box[3] * height))
+
+    def grey(x, y):
+        i = 3 * (y * width + x)
+        return (rgb[i] + rgb[i + 1] + rgb[i + 2]) / 3
+    greys = [grey(x, y) for y in range(y0, y1) for x in range(x0, x1)]
+    jump = (max(greys) - min(greys)) / 2
+    return sum(1 for y in range(y0, y1 - 1) for x in range(x0, x1 - 1)
+               if abs(grey(x, y) - grey(x + 1, y)) > jump or abs(grey(x, y) - grey(x, y + 1)) > jump)
+
+
+def enlarged(width, height, rgb, factor):
+    """A frame enlarged the way a browser stretches a canvas: linear between pixel centres."""
+    w, h = width * factor, height * factor
+    out = bytearray(w * h * 3)
+    for y in range(h):
+        sy = min(max((y + 0.5) / factor - 0.5, 0), height - 1)
+        y0 = int(sy)
+        y1, fy = min(y0 + 1, height - 1), sy - int(sy)
+        for x in range(w):
+            sx = min(max((x + 0.5) / factor - 0.5, 0), width - 1)
+            x0 = int(sx)
+            x1, fx = min(x0 + 1, width - 1), sx - int(sx)
+            for c in range(3):
+                top = rgb[3 * (y0 * width + x0) + c] * (1 - fx) + rgb[3 * (y0 * width + x1) + c] * fx
+                bottom = rgb[3 * (y1 * width + x0) + c] * (1 - fx) + rgb[3 * (y1 * width + x1) + c] * fx
+                out[3 * (y * w + x) + c] = int(top * (1 - fy) + bottom * fy + 0.5)
+    return w, h, bytes(out)
+
+
+def case_device(s):
+    """A phone or tablet, by touch alone: the windows fit the viewport whole and draw at its pixel ratio; Start,
+    every drill and back to the menu (leaving no pointed-at look behind the finger), an answer, the About box,
+    Exit and Redisplay, a title bar dragged and a window resized with a finger; taps never zoom or scroll."""
+    b = s.browser
+    width, height, ratio = DEVICES[s.name]
+    b.emulate(width, height, ratio)
+    s.open_page()
+    b.tap_in(PANEL, 0.5, 0.5)
+    s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
+    menu = s.stable(MAIN)
+    r = in_view(s, MAIN)
+    assert (r[4], r[5]) == (450 * ratio, 400 * ratio), f"the main window's canvas is {r[4]} x {r[5]} at ratio {ratio}"
+    print(f"    main window shown at {r[2]:.0f} x {r[3]:.0f} CSS px in {width} x {height}")
+    s.shot("menu")
+    menu_title = b.digest(MAIN, MENU_TITLE)
+    for drill in DRILLS:
+        b.tap_in(MAIN, *centre(MENU_BUTTONS[drill]))
+        b.wait(f"the {drill} drill", lambda: b.digest(MAIN, MENU_TITLE) not in (None, menu_title), STEP_TIMEOUT)
+        s.stable(MAIN)
+        assert b.dark(MAIN, DRILL_GLYPHS) > 100, f"the {drill} drill shows no glyphs"
+        if drill == "Vocabulary":
+            s.shot("drill")
+            b.tap_in(MAIN, *centre(DRILL_CHOICES[0]))
+            b.wait("the answer message", lambda: max(s.message()) > 15, STEP_TIMEOUT)
+            b.wait("the message to clear", lambda: s.message() == (0, 0), STEP_TIMEOUT)
+        b.tap_in(MAIN, *centre(DRILL_MAIN))
+        b.wait("the main menu", lambda: b.digest(MAIN, MENU_TITLE) == menu_title, STEP_TIMEOUT)
+        # The finger lifted from the drill's Main button, over the menu's About button: no pointed-at look stays.
+        assert s.stable(MAIN) == menu, f"the menu after the {drill} drill looks unlike the menu first shown"
+
+    b.tap_in(MAIN, *centre(MENU_BUTTONS["About"]))
+    b.wait("the About dialog", lambda: b.rect(ABOUT), STEP_TIMEOUT)
+    s.stable(ABOUT)
+    in_view(s, ABOUT)
+    s.shot("about")
+    b.tap_in(ABOUT, *centre(ABOUT_CLOSE))
+    b.wait("the About dialog to close", lambda: b.rect(ABOUT) is None, STEP_TIMEOUT)
+
+    b.tap_in(MAIN, *centre(MENU_BUTTONS["Exit"]))
+    s.wait_status("Redisplay Pelorin")
+    b.wait("the main window to go", lambda: b.rect(MAIN) is None, STEP_TIMEOUT)
+    b.tap_in(PANEL, 0.5, 0.5)
+    s.wait_status("Pelorin is Running", nth=2)
+    b.wait("the main window back", lambda: b.rect(MAIN), STEP_TIMEOUT)
+    assert s.stable(MAIN) == menu, "the main window came back other than on the main menu"
+    in_view(s, MAIN)
+
+    # A finger drags the corner grip in, then the title bar down.
+    corner = b.frame(MAIN)["corner"]
+    x, y = corner[0] + corner[2] / 2, corner[1] + corner[3] / 2
+    b.touch_drag(x, y, x - 40, y - 30)
+    b.wait("the main window to shrink", lambda: b.rect(MAIN)[4] < 450 * ratio, STEP_TIMEOUT)
+    s.stable(MAIN)
+    assert b.eval("scrollY") == 0, "the taps scrolled the page"
+    in_view(s, MAIN)
+    s.shot("resized")
+    bar = b.frame(MAIN)["bar"]
+    b.touch_drag(bar[0] + 30, bar[1] + bar[3] / 2, bar[0] + 30, bar[1] + bar[3] / 2 + 12)
+    moved = b.frame(MAIN)["bar"]
+    assert abs(moved[1] - bar[1] - 12) <= 1, f"a 12 px drag moved the title bar from {bar[1]} to {moved[1]}"
+
+    if ratio == 2:
+        # Sharp text: the menu title drawn at ratio 2 against the ratio-1 frame stretched to the same size.
+        sharp = b.rgb(MAIN)
+        # The viewport changes a little too, so the page also hears a resize, as when a window moves screens.
+        b.emulate(width - 20, height, 1)
+        b.wait("the canvas at ratio 1", lambda: (r := b.rect(MAIN)) and r[4] * 2 == sharp[0], STEP_TIMEOUT)
+        s.stable(MAIN)
+        plain = b.rgb(MAIN)
+        stretched = enlarged(*plain, 2)
+        edges = sharp_edges(*sharp, MENU_TITLE), sharp_edges(*stretched, MENU_TITLE)
+        print(f"    sharp edge pixels of the menu title: {edges[0]} drawn at ratio 2, {edges[1]} stretched")
+        assert edges[0] > 1.5 * edges[1], f"the title drawn at ratio 2 is no sharper: {edges}"
+
+
 MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
 
 CASES = [
@@ -958,6 +1087,7 @@ CASES = [
     ("key-repeats", case_key_repeats, ()),
     ("windows-reachable", case_windows_reachable, ()),
     ("offline-and-changed-lesson", case_offline_and_changed_lesson, ()),
+    *((name, case_device, ()) for name in DEVICES),
 ]
 
 
