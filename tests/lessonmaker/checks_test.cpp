@@ -90,9 +90,14 @@ const Case kCases[] = {
     {{{"determinants.tsv", "bird\tG17\tan owl\nfish, birds\tX1\ta loaf\n"}},
      "determinants.tsv", 2, "the answer \"fish, birds\" shares the meaning \"birds\" with \"bird\" ("},
     {{{"vocabulary.tsv", "to, for (a person)\tN35\tw\nto, towards (a place)\tD21\tm\nten\tG17\to\n"
-                         "ten thousand\tX1\tb\nbow (weapon)\tZ1\ts\nbow\tA1\tx\n"},
+                         "ten thousand\tX1\tb\nbow (weapon)\tZ1\ts\nbow (bend)\tA1\tx\n"},
       {"determinants.tsv", "man\tA1\tmen\nwater\tN35\twaves\n"}},
      nullptr, 0, nullptr},
+    // Leading words in a row, and an answer without a note, which is right wherever a noted one is.
+    {{{"vocabulary.tsv", "great\tG17\towl\nto be great\tN35\twater\n"}},
+     "vocabulary.tsv", 2, "the answer \"to be great\" shares the meaning \"great\" with \"great\" ("},
+    {{{"vocabulary.tsv", "bow (weapon)\tZ1\ts\nman\tG17\towl\nbow\tA1\tx\n"}},
+     "vocabulary.tsv", 3, "the answer \"bow\" shares the meaning \"bow\" with \"bow (weapon)\" ("},
 };
 
 class ChecksTest : public ::testing::Test {

@@ -133,10 +133,15 @@ Glosses glossesOf(const std::string& answer) {
     }
     for (const std::string& part : split(body, ", ")) {
         std::string gloss = lowered(trimmed(part));
-        for (std::string_view lead : {"the ", "a ", "an ", "be ", "to "}) {
-            if (gloss.starts_with(lead) && gloss.size() > lead.size()) {
-                gloss.erase(0, lead.size());
-                break;
+        // Leading words can come in a row ("to be great"), so strip until none is left.
+        for (bool stripped = true; stripped;) {
+            stripped = false;
+            for (std::string_view lead : {"the ", "a ", "an ", "be ", "to "}) {
+                if (gloss.starts_with(lead) && gloss.size() > lead.size()) {
+                    gloss.erase(0, lead.size());
+                    stripped = true;
+                    break;
+                }
             }
         }
         if (!gloss.empty()) out.glosses.push_back(std::move(gloss));
@@ -274,10 +279,17 @@ private:
 
     // The same for meanings: two answers that give one gloss (the same word,
     // its plural, or with "be", "to", "the" or "a" in front) are each a right
-    // answer for the other's entry. Near-synonyms in different words ("dog"
-    // and "mammal") are beyond a check and left to the reader of the table.
+    // answer for the other's entry. Answers with different notes are told
+    // apart by them; an answer without a note is compared with every other,
+    // since "you" is right wherever "you (masc.)" is. Near-synonyms in
+    // different words ("dog" and "mammal") are beyond a check and left to the
+    // reader of the table.
     void sharedMeanings(const Drill& drill) {
-        std::map<std::string, const DrillEntry*> seen;  // note, tab, gloss
+        struct Seen {
+            std::string note;
+            const DrillEntry* entry;
+        };
+        std::map<std::string, std::vector<Seen>> seen;  // gloss: the answers that gave it
         for (const DrillEntry& entry : drill.entries) {
             Glosses meanings = glossesOf(entry.answer);
             std::vector<std::string> reported;
@@ -286,15 +298,19 @@ private:
                 if (gloss.ends_with("s")) forms.push_back(gloss.substr(0, gloss.size() - 1));
                 if (gloss.ends_with("es")) forms.push_back(gloss.substr(0, gloss.size() - 2));
                 for (const std::string& form : forms) {
-                    auto other = seen.find(meanings.note + "\t" + form);
-                    if (other == seen.end() || other->second == &entry || contains(reported, other->second->where)) continue;
-                    reported.push_back(other->second->where);
-                    problem(entry, "the answer " + quoted(entry.answer) + " shares the meaning " + quoted(gloss) +
-                                       " with " + quoted(other->second->answer) + " (" + other->second->where +
-                                       "), so either would be right for the other; narrow one of them");
+                    auto found = seen.find(form);
+                    if (found == seen.end()) continue;
+                    for (const Seen& other : found->second) {
+                        bool comparable = other.note == meanings.note || other.note.empty() || meanings.note.empty();
+                        if (!comparable || other.entry == &entry || contains(reported, other.entry->where)) continue;
+                        reported.push_back(other.entry->where);
+                        problem(entry, "the answer " + quoted(entry.answer) + " shares the meaning " + quoted(gloss) +
+                                           " with " + quoted(other.entry->answer) + " (" + other.entry->where +
+                                           "), so either would be right for the other; narrow one of them");
+                    }
                 }
             }
-            for (const std::string& gloss : meanings.glosses) seen.emplace(meanings.note + "\t" + gloss, &entry);
+            for (const std::string& gloss : meanings.glosses) seen[gloss].push_back({meanings.note, &entry});
         }
     }
 
