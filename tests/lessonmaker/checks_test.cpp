@@ -80,6 +80,24 @@ const Case kCases[] = {
       {"phonetics.tsv", "i\tA1\tAlso a determinative, for men\n"},
       {"signs-words.tsv", "M17\tU+131CB\ti\treed\nA1\tU+13000\ti\tman\nAa1\tU+1340D\tx\tplacenta\n"}},
      "phonetics.tsv", 1, "hint 1 gives A1 as the determinative for \"men\""},
+
+    // No wrong choice a drill offers (another entry's answer) is also right.
+    {{{"phonetics.tsv", "i\tM17\treed\nz\tA1\tman\n"},
+      {"signs-words.tsv", "M17\tU+131CB\ti\treed\nA1\tU+13000\tz, i\tman\nAa1\tU+1340D\tx\tplacenta\n"}},
+     "phonetics.tsv", 2, "A1 also reads \"i\", the answer of "},
+    {{{"vocabulary.tsv", "great, large\tG17\towl\ngood\tN35\twater\nbe Great, important\tD21\tmouth\n"}},
+     "vocabulary.tsv", 3, "the answer \"be Great, important\" shares the meaning \"great\" with \"great, large\" ("},
+    {{{"determinants.tsv", "bird\tG17\tan owl\nfish, birds\tX1\ta loaf\n"}},
+     "determinants.tsv", 2, "the answer \"fish, birds\" shares the meaning \"birds\" with \"bird\" ("},
+    {{{"vocabulary.tsv", "to, for (a person)\tN35\tw\nto, towards (a place)\tD21\tm\nten\tG17\to\n"
+                         "ten thousand\tX1\tb\nbow (weapon)\tZ1\ts\nbow (bend)\tA1\tx\n"},
+      {"determinants.tsv", "man\tA1\tmen\nwater\tN35\twaves\n"}},
+     nullptr, 0, nullptr},
+    // Leading words in a row, and an answer without a note, which is right wherever a noted one is.
+    {{{"vocabulary.tsv", "great\tG17\towl\nto be great\tN35\twater\n"}},
+     "vocabulary.tsv", 2, "the answer \"to be great\" shares the meaning \"great\" with \"great\" ("},
+    {{{"vocabulary.tsv", "bow (weapon)\tZ1\ts\nman\tG17\towl\nbow\tA1\tx\n"}},
+     "vocabulary.tsv", 3, "the answer \"bow\" shares the meaning \"bow\" with \"bow (weapon)\" ("},
 };
 
 class ChecksTest : public ::testing::Test {

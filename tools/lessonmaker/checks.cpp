@@ -113,6 +113,42 @@ bool oneOf(const std::string& thing, const std::vector<std::string>& meanings) {
     });
 }
 
+// An answer of the Vocabulary or Determinants drill as meanings: its glosses
+// (cut at ", "), each in lower case without a leading "the", "a", "an", "be"
+// or "to", and the note in parentheses that ends the answer, if any. A note
+// says which sense or use the whole answer means ("you (masc., independent)"),
+// so answers with different notes are told apart by them.
+struct Glosses {
+    std::vector<std::string> glosses;
+    std::string note;
+};
+
+Glosses glossesOf(const std::string& answer) {
+    Glosses out;
+    std::string body = answer;
+    std::size_t open = body.rfind('(');
+    if (!body.empty() && body.back() == ')' && open != std::string::npos) {
+        out.note = lowered(body.substr(open));
+        body = trimmed(body.substr(0, open));
+    }
+    for (const std::string& part : split(body, ", ")) {
+        std::string gloss = lowered(trimmed(part));
+        // Leading words can come in a row ("to be great"), so strip until none is left.
+        for (bool stripped = true; stripped;) {
+            stripped = false;
+            for (std::string_view lead : {"the ", "a ", "an ", "be ", "to "}) {
+                if (gloss.starts_with(lead) && gloss.size() > lead.size()) {
+                    gloss.erase(0, lead.size());
+                    stripped = true;
+                    break;
+                }
+            }
+        }
+        if (!gloss.empty()) out.glosses.push_back(std::move(gloss));
+    }
+    return out;
+}
+
 class Checker {
 public:
     Checker(const LessonSources& sources, Diagnostics& problems) : sources_(sources), problems_(problems) {
@@ -136,6 +172,8 @@ public:
                     if (drill.table != kDeterminants) namedDeterminative(drill, entry, h);
                 }
             }
+            if (drill.table == kPhonetics) otherValues(drill);
+            if (drill.table == kVocabulary || drill.table == kDeterminants) sharedMeanings(drill);
         }
     }
 
@@ -143,6 +181,7 @@ private:
     static constexpr std::string_view kPhonetics = "phonetics.tsv";
     static constexpr std::string_view kDeterminants = "determinants.tsv";
     static constexpr std::string_view kTransliteration = "transliteration.tsv";
+    static constexpr std::string_view kVocabulary = "vocabulary.tsv";
 
     void problem(const DrillEntry& entry, const std::string& what) { problems_.push_back(entry.where + ": " + what); }
 
@@ -215,6 +254,63 @@ private:
                                        ", but the sign tables give " + valueList(values) + " (" + s->where + ")");
                 }
             }
+        }
+    }
+
+    // A drill offers the answers of other entries as the wrong choices (the
+    // tutor draws them at random from the whole file). In Phonetics one would
+    // also be right when it is another value of the sign shown: W24 reads nw
+    // and in, so "in" must not be another entry's answer.
+    void otherValues(const Drill& drill) {
+        std::map<std::string, const DrillEntry*> answers;
+        for (const DrillEntry& entry : drill.entries) answers.emplace(entry.answer, &entry);
+        for (const DrillEntry& entry : drill.entries) {
+            std::vector<std::string> codes = codesOf(entry);
+            const Sign* s = codes.size() == 1 ? sign(codes.front()) : nullptr;
+            if (s == nullptr) continue;  // reported with the answer
+            for (const std::string& value : soundValues(*s)) {
+                auto other = answers.find(value);
+                if (value == entry.answer || other == answers.end()) continue;
+                problem(entry, s->code + " also reads " + quoted(value) + ", the answer of " + other->second->where +
+                                   ", so that wrong choice would be right here; drill only one of the two");
+            }
+        }
+    }
+
+    // The same for meanings: two answers that give one gloss (the same word,
+    // its plural, or with "be", "to", "the" or "a" in front) are each a right
+    // answer for the other's entry. Answers with different notes are told
+    // apart by them; an answer without a note is compared with every other,
+    // since "you" is right wherever "you (masc.)" is. Near-synonyms in
+    // different words ("dog" and "mammal") are beyond a check and left to the
+    // reader of the table.
+    void sharedMeanings(const Drill& drill) {
+        struct Seen {
+            std::string note;
+            const DrillEntry* entry;
+        };
+        std::map<std::string, std::vector<Seen>> seen;  // gloss: the answers that gave it
+        for (const DrillEntry& entry : drill.entries) {
+            Glosses meanings = glossesOf(entry.answer);
+            std::vector<std::string> reported;
+            for (const std::string& gloss : meanings.glosses) {
+                std::vector<std::string> forms{gloss, gloss + "s", gloss + "es"};
+                if (gloss.ends_with("s")) forms.push_back(gloss.substr(0, gloss.size() - 1));
+                if (gloss.ends_with("es")) forms.push_back(gloss.substr(0, gloss.size() - 2));
+                for (const std::string& form : forms) {
+                    auto found = seen.find(form);
+                    if (found == seen.end()) continue;
+                    for (const Seen& other : found->second) {
+                        bool comparable = other.note == meanings.note || other.note.empty() || meanings.note.empty();
+                        if (!comparable || other.entry == &entry || contains(reported, other.entry->where)) continue;
+                        reported.push_back(other.entry->where);
+                        problem(entry, "the answer " + quoted(entry.answer) + " shares the meaning " + quoted(gloss) +
+                                           " with " + quoted(other.entry->answer) + " (" + other.entry->where +
+                                           "), so either would be right for the other; narrow one of them");
+                    }
+                }
+            }
+            for (const std::string& gloss : meanings.glosses) seen[gloss].push_back({meanings.note, &entry});
         }
     }
 

@@ -24,8 +24,9 @@ std::vector<std::string> soundValues(const Sign& sign);
 
 // The checks that hold the tables to one another (tools/lessons/README.md,
 // "Checks"): transliterations in the scheme, readings that hints and the
-// Phonetics drill give agreeing with the sign tables, and each determinative
-// meaning one thing. Appends "file:line: reason" to problems.
+// Phonetics drill give agreeing with the sign tables, each determinative
+// meaning one thing, and no wrong choice a drill can offer (another entry's
+// answer) being also right. Appends "file:line: reason" to problems.
 void checkLessonSources(const LessonSources& sources, Diagnostics& problems);
 
 }  // namespace lessonmaker
