@@ -92,16 +92,8 @@ class Session:
         self.name = name
         self.server_log = os.path.join(out, f"{name}-server.log")
         open(self.server_log, "w").close()
-        self.server = subprocess.Popen(
-            [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "site_server.py"), site,
-             "--log", self.server_log, *server_options],
-            stdout=subprocess.PIPE, text=True)
-        line = self.server.stdout.readline().split()
-        if len(line) != 2 or line[0] != "port":
-            self.server.kill()
-            self.server.wait()
-            raise RuntimeError("the site server did not start")
-        self.url = f"http://127.0.0.1:{line[1]}/pelorin.html"
+        self.server = None
+        self.serve(site, *server_options)
         self.browser = None
         try:
             self.browser = Browser(log_path=os.path.join(out, f"{name}-chromium.log"))
@@ -121,16 +113,18 @@ class Session:
             self.server.wait()
             self.server = None
 
-    def serve(self, site, port=0):
-        """Serves another folder in place of the session's, on the given port (0: a free one)."""
+    def serve(self, site, *options, port=0):
+        """Serves a folder (the session's, or another in its place) with site_server.py's options, on the
+        given port (0: a free one); returns the port."""
         self.stop_server()
         self.site = site
         self.server = subprocess.Popen(
             [sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "site_server.py"), site,
-             "--log", self.server_log, "--port", str(port)],
+             "--log", self.server_log, "--port", str(port), *options],
             stdout=subprocess.PIPE, text=True)
         line = self.server.stdout.readline().split()
         if len(line) != 2 or line[0] != "port":
+            self.stop_server()
             raise RuntimeError("the site server did not start")
         self.url = f"http://127.0.0.1:{line[1]}/pelorin.html"
         return int(line[1])
@@ -587,7 +581,7 @@ def case_offline_and_changed_lesson(s):
         os.replace(pack + ".new", pack)
         b.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
                uploadThroughput=-1)
-        s.serve(site, port)
+        s.serve(site, port=port)
         b.console.clear()
         changed = s.start_to_menu()
         assert changed != online, "online again, the start shows the old lesson, not the changed one"
