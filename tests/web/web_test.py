@@ -837,6 +837,35 @@ def case_long_glyph_list(s):
     s.shot("large")
 
 
+def case_long_glyph_list_packed(s):
+    """The same list of 60,000 missing names inside the lesson pack: no picture is asked for on its own
+    (the pack is the whole lesson), so the tutor starts in seconds."""
+    site = tempfile.mkdtemp(prefix="pelorin-packed-list-")
+    try:
+        shutil.copytree(s.site, site, dirs_exist_ok=True)
+        names = "".join(f"glyphs/none{k}.gif\n" for k in range(60000)).encode()
+        pack = os.path.join(site, "lessons.tar")
+        with tarfile.open(pack) as old:
+            members = [(m, old.extractfile(m).read()) for m in old.getmembers() if m.isfile()]
+        with tarfile.open(pack, "w", format=tarfile.USTAR_FORMAT) as new:
+            for member, data in members:
+                if member.name.endswith("glyphs/glyphs.txt"):
+                    data = names
+                member.size = len(data)
+                new.addfile(member, io.BytesIO(data))
+        s.serve(site)
+        took = start_timed(s)
+        asked = [path for path, _ in s.requests() if path.startswith("/glyphs/")]
+        print(f"    main menu after {took:.1f} s; pictures asked for one by one: {len(asked)}")
+        assert not asked, f"pictures asked for beside the pack: {asked[:5]}"
+        assert took <= 15, f"the menu came after {took:.1f} s"
+        s.away()
+        s.stable(MAIN)
+        s.shot("menu")
+    finally:
+        shutil.rmtree(site, ignore_errors=True)
+
+
 def case_gzip_bomb(s):
     """Every picture a gzip bomb: each is given up as it streams, and the browser's memory stays small."""
     b = s.browser
@@ -1077,6 +1106,7 @@ CASES = [
     ("teacher-page", case_teacher_page, ()),
     ("hanging-pictures", case_hanging_pictures, ("--hang-pictures",)),
     ("long-glyph-list", case_long_glyph_list, ("--glyphs", "60000")),
+    ("long-glyph-list-packed", case_long_glyph_list_packed, ()),
     ("gzip-bomb", case_gzip_bomb, ("--bomb-pictures",)),
     ("key-repeats", case_key_repeats, ()),
     ("windows-reachable", case_windows_reachable, ()),
