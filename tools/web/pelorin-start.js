@@ -167,6 +167,31 @@
     return workerBlob;
   }
 
+  // Each thread of the program runs in a worker, which loads and compiles
+  // the program before it can run: about a tenth of a second each. Made
+  // when Start makes its threads, they would keep the learner waiting; made
+  // ahead, once the page is drawn, they wait in the program's pool. Uses
+  // the Emscripten runtime's own pool; does nothing where it has none.
+  var THREADS_FOR_START = 4;
+  var warmed = false;
+  function warmThreads() {
+    var pool = window.PThread;
+    if (warmed || !pool || typeof pool.allocateUnusedWorker !== 'function' ||
+        typeof pool.loadWasmModuleToWorker !== 'function' || !Array.isArray(pool.unusedWorkers)) {
+      return;
+    }
+    warmed = true;
+    for (var i = pool.unusedWorkers.length; i < THREADS_FOR_START; ++i) {
+      try {
+        pool.allocateUnusedWorker();
+        pool.loadWasmModuleToWorker(pool.unusedWorkers[pool.unusedWorkers.length - 1], function () {});
+      } catch (e) {
+        console.warn('pelorin: a thread could not be made ready ahead: ' + e);
+        return;
+      }
+    }
+  }
+
   function start() {
     sessionStorage.removeItem(reloadKey);
     var codeBase, documentBase;
@@ -191,6 +216,9 @@
       },
       print: function (text) {
         console.log(text);
+        // The status button is on the screen: while the learner reads it,
+        // the threads that Start needs are made ready.
+        if (/: status Start Pelorin$/.test(text)) setTimeout(warmThreads, 0);
         // The lesson has arrived: keep what the tutor fetched before the
         // service worker looked after the page.
         if (/: main menu shown$/.test(text)) keepForOffline();
