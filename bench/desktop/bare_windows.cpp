@@ -25,6 +25,10 @@ bool openAndPaint(const char* title, int width, int height, Uint8 shade) {
 }  // namespace
 
 int main(int, char**) {
+    // The cheapest way SDL2 paints: pixels copied straight to the window, no
+    // GPU texture between (the tutor asks for the same; under Xvfb a texture
+    // means emulated OpenGL, which alone costs more than the rest).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     if (!openAndPaint("loading", 300, 120, 200) || !openAndPaint("main", 450, 400, 230)) return 1;
     std::printf("bare: main menu shown\n");
