@@ -3,9 +3,40 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace platform {
+
+namespace {
+
+// New pixels come from memory the process has not touched yet, which costs
+// a page fault for every 4 KB on first touch: for the few hundred pictures
+// of a lesson, tens of thousands of faults, the largest part of the desktop's
+// start-up. A buffer of more than a few pages asks the kernel for all its
+// pages in one call first; where it cannot (an older kernel, the browser),
+// the pages fault in one by one as before.
+void fillFresh(std::vector<std::uint32_t>& pixels, std::size_t count, std::uint32_t fill) {
+    pixels.reserve(count);
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    constexpr std::size_t kPage = 4096;
+    constexpr std::size_t kWorthIt = 4 * kPage;
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    if (bytes >= kWorthIt) {
+        const auto start = reinterpret_cast<std::uintptr_t>(pixels.data());
+        const std::uintptr_t begin = (start + kPage - 1) & ~std::uintptr_t(kPage - 1);
+        const std::uintptr_t end = (start + bytes) & ~std::uintptr_t(kPage - 1);
+        if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#endif
+    pixels.assign(count, fill);
+}
+
+}  // namespace
 
 int toDevice(std::int64_t logical, double scale) {
     const double d = std::floor(double(logical) * scale + 0.5);
@@ -16,8 +47,9 @@ Surface::Surface(int width, int height, std::uint32_t fill)
     : width_(std::max(width, 0)),
       height_(std::max(height, 0)),
       logicalWidth_(width_),
-      logicalHeight_(height_),
-      pixels_(std::size_t(width_) * std::size_t(height_), fill) {}
+      logicalHeight_(height_) {
+    fillFresh(pixels_, std::size_t(width_) * std::size_t(height_), fill);
+}
 
 Surface::Surface(int logicalWidth, int logicalHeight, double scale, std::uint32_t fill) {
     scale_ = scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
@@ -25,7 +57,7 @@ Surface::Surface(int logicalWidth, int logicalHeight, double scale, std::uint32_
     logicalHeight_ = std::max(logicalHeight, 0);
     width_ = toDevice(logicalWidth_, scale_);
     height_ = toDevice(logicalHeight_, scale_);
-    pixels_.assign(std::size_t(width_) * std::size_t(height_), fill);
+    fillFresh(pixels_, std::size_t(width_) * std::size_t(height_), fill);
 }
 
 Rectangle Surface::deviceRect(const Rectangle& logical) const {
