@@ -216,4 +216,13 @@ std::optional<std::string> LessonPack::fileHeader(std::string_view name, std::si
     return header;
 }
 
+bool LessonPack::appendFile(std::string& archive, std::string_view name, std::string_view data, long long mtime) {
+    std::optional<std::string> header = fileHeader(name, data.size(), mtime);
+    if (!header) return false;
+    archive += *header;
+    archive += data;
+    archive.resize(paddedSize(archive.size()), '\0');
+    return true;
+}
+
 }  // namespace platform

@@ -58,6 +58,10 @@ public:
     // fitting '/').
     static std::optional<std::string> fileHeader(std::string_view name, std::size_t size, long long mtime);
     static std::string endMarker() { return std::string(1024, '\0'); }
+    // Appends a regular file (its header, its bytes, the padding) to an
+    // archive being written; false, with nothing appended, when fileHeader
+    // cannot write the name.
+    static bool appendFile(std::string& archive, std::string_view name, std::string_view data, long long mtime);
     static std::size_t paddedSize(std::size_t size) { return (size + 511) / 512 * 512; }
 
 private:

@@ -277,6 +277,13 @@ std::optional<Url> Url::resolve(const std::string& relativeName) const {
     return result;
 }
 
+bool Url::staysInFolder(const std::string& relativeName) {
+    // The rule is the same under every folder: whether the name stays at or
+    // below it, whatever lies above.
+    static const std::optional<Url> folder = Url::parse("http://lesson.invalid/lesson/");
+    return folder && folder->resolve(relativeName).has_value();
+}
+
 std::string Url::toString() const {
     std::string out = scheme_ + "://" + host_;
     if (port_ != defaultPort(scheme_)) {

@@ -30,6 +30,9 @@ public:
     // '%' included, is percent-encoded, so a blank or a Latin-1 letter names
     // exactly that file.
     std::optional<Url> resolve(const std::string& relativeName) const;
+    // Whether resolve takes the name under any folder address: the rule a
+    // lesson file name must meet for a tutor served from a web address.
+    static bool staysInFolder(const std::string& relativeName);
 
     const std::string& scheme() const { return scheme_; }
     const std::string& host() const { return host_; }

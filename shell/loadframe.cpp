@@ -9,7 +9,6 @@
 
 namespace {
 constexpr std::int64_t kPollMillis = 50;
-constexpr const char* kGlyphList = "glyphs/glyphs.txt";
 }  // namespace
 
 LoadFrame::LoadFrame(const std::string& title, ProgressListener onProgress)
@@ -87,7 +86,7 @@ std::vector<std::string> LoadFrame::readGlyphNames(platform::LineReader& reader)
 }
 
 std::vector<std::string> LoadFrame::fetchGlyphNames() {
-    std::optional<platform::LineReader> reader = platform::openContentText(Pelorin::thisApplet, kGlyphList);
+    std::optional<platform::LineReader> reader = platform::openContentText(Pelorin::thisApplet, Pelorin::GLYPH_LIST_FILE);
     if (!reader) return {};
     return readGlyphNames(*reader);
 }
@@ -125,7 +124,7 @@ void LoadFrame::run() {
     glyphNames.reset();
 
     setText("Loading Introduction");
-    Pelorin::theIntroduction = std::make_shared<IntroText>("introduction.txt", host);
+    Pelorin::theIntroduction = std::make_shared<IntroText>(Pelorin::INTRODUCTION_FILE, host);
     for (const DrillKind& d : drillsBy(Pelorin::theDrills, &DrillKind::loadOrder)) {
         setText(d.loadingText);
         *d.words = std::make_shared<VocabWords>(d.dataFile, Pelorin::numGlyphs, host);

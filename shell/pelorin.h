@@ -87,4 +87,8 @@ public:
     // room to spare for any real list, and bounds what a list that goes on
     // for ever costs in time and memory.
     static constexpr int MAX_GLYPHS = 10000;
+    // The lesson's own text files, relative to the lesson folder (the drill
+    // files are named in the drill table).
+    static constexpr const char* GLYPH_LIST_FILE = "glyphs/glyphs.txt";
+    static constexpr const char* INTRODUCTION_FILE = "introduction.txt";
 };

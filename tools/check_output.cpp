@@ -487,14 +487,7 @@ public:
         j_.endArray();
         j_.key("notes");
         j_.beginArray();
-        for (const Warning& n : notes()) {
-            j_.beginObject();
-            j_.field("file", n.file);
-            j_.key("line");
-            j_.line(n.line);
-            j_.field("message", n.message);
-            j_.endObject();
-        }
+        for (const Warning& n : notes()) object(n);
         j_.endArray();
         j_.field("summary", summaryLine());
         j_.field("exit", exitStatus);
@@ -508,12 +501,7 @@ protected:
     // The warnings are listed together after the drills.
     void writeWarning(const Warning& w) override {
         openWarnings();
-        j_.beginObject();
-        j_.field("file", w.file);
-        j_.key("line");
-        j_.line(w.line);
-        j_.field("message", w.message);
-        j_.endObject();
+        object(w);
         j_.pass();
     }
 
@@ -526,6 +514,16 @@ private:
         j_.beginArray();
         drillsOpen_ = true;
     }
+    // A warning or a note: its file, line and message.
+    void object(const Warning& w) {
+        j_.beginObject();
+        j_.field("file", w.file);
+        j_.key("line");
+        j_.line(w.line);
+        j_.field("message", w.message);
+        j_.endObject();
+    }
+
     void openWarnings() {
         if (warningsOpen_) return;
         openDrills();

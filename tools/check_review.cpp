@@ -298,8 +298,7 @@ bool looksLikeScheme(std::string_view s) {
 // under the lessons' folder. The tutor's own rule decides; the words only
 // explain it.
 std::optional<std::string> hostedProblem(const std::string& name) {
-    static const std::optional<platform::Url> base = platform::Url::parse("http://lessons.invalid/pack/");
-    if (!base || name.empty() || base->resolve(name)) return std::nullopt;
+    if (name.empty() || platform::Url::staysInFolder(name)) return std::nullopt;
     std::string why;
     const std::size_t colon = name.find(':');
     const auto control = std::find_if(name.begin(), name.end(), [](char ch) {

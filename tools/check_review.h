@@ -20,8 +20,8 @@
 
 namespace check {
 
-inline constexpr const char* kGlyphListFile = "glyphs/glyphs.txt";
-inline constexpr const char* kIntroductionFile = "introduction.txt";
+inline constexpr const char* kGlyphListFile = Pelorin::GLYPH_LIST_FILE;
+inline constexpr const char* kIntroductionFile = Pelorin::INTRODUCTION_FILE;
 inline constexpr const char* kIconFile = Pelorin::ICON_FILE;
 
 // The pictures the tutor loads after the glyphs, at their positions in its

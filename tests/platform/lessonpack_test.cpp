@@ -146,11 +146,7 @@ TEST(LessonPack, AgreesWithTheSystemsTar) {
     };
 
     std::string ours;
-    for (const auto& [name, data] : files) {
-        std::string entry = LessonPack::fileHeader(name, data.size(), 1700000000).value() + data;
-        entry.resize(LessonPack::paddedSize(entry.size()), '\0');
-        ours += entry;
-    }
+    for (const auto& [name, data] : files) ASSERT_TRUE(LessonPack::appendFile(ours, name, data, 1700000000)) << name;
     ours += kEnd;
     std::ofstream(dir / "ours.tar", std::ios::binary) << ours;
     fs::create_directories(dir / "out");

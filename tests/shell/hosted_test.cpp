@@ -158,6 +158,14 @@ protected:
     // Lets the threads that hand work to the event thread finish it (the main
     // menu's hand-over to the status button).
     static void settle() { waitFor([] { return false; }, 100); }
+    // Lets the last frames settle, closes the tutor and the page, so that a
+    // table's next row starts afresh.
+    void endPage() {
+        settle();
+        Pelorin::closeAll();
+        page.reset();
+        frames.clear();
+    }
 
     // How many pixels of the page show this colour, give or take the little
     // that smoothed text never quite reaches; by default inside the button's
@@ -336,10 +344,7 @@ TEST_F(HostedTest, TextFromTheCodeBasePicturesFromTheDocumentBase) {
         for (const auto& image : Pelorin::theImages) {
             EXPECT_EQ(image->isLoaded(nullptr), c.pictures) << image->getImage()->name();
         }
-        settle();
-        Pelorin::closeAll();
-        page.reset();
-        frames.clear();
+        endPage();
     }
 }
 
@@ -458,10 +463,7 @@ TEST_F(HostedTest, FailingOrStallingDrillFileGivesAnEmptyDrill) {
         EXPECT_EQ(tutor().getCurrentPanel(), tutor().getPhon());
         EXPECT_GE(tutor().getPhon()->getDisplayedWord(), 0);
 
-        settle();
-        Pelorin::closeAll();
-        page.reset();
-        frames.clear();
+        endPage();
     }
 }
 
@@ -520,10 +522,7 @@ TEST_F(HostedTest, PicturesThatNeverComeCostABoundedTimeInAll) {
             EXPECT_LE(pictureRequests, 5);
         }
         EXPECT_GT(Pelorin::theVocabulary->getNumStored(), 0);
-        settle();
-        Pelorin::closeAll();
-        page.reset();
-        frames.clear();
+        endPage();
     }
 }
 

@@ -519,6 +519,20 @@ def case_plain_server(s):
     s.shot("menu")
 
 
+def replace_in_pack(site, name, data):
+    """Gives one file of the site's lesson pack other contents, as a teacher who packs again would."""
+    pack = os.path.join(site, "lessons.tar")
+    with tarfile.open(pack) as old:
+        members = [(m, old.extractfile(m).read()) for m in old.getmembers() if m.isfile()]
+    with tarfile.open(pack + ".new", "w", format=tarfile.USTAR_FORMAT) as new:
+        for member, contents in members:
+            if member.name.removeprefix("./") == name:
+                contents = data
+            member.size = len(contents)
+            new.addfile(member, io.BytesIO(contents))
+    os.replace(pack + ".new", pack)
+
+
 def kept_files(b):
     """The addresses the page's service worker keeps."""
     return b.eval("caches.open('pelorin-files').then(c => c.keys()).then(k => k.map(r => r.url))",
@@ -567,18 +581,8 @@ def case_offline_and_changed_lesson(s):
         s.shot("offline-drill")
 
         # The main menu's background changed on the server, in the pack.
-        pack = os.path.join(site, "lessons.tar")
-        with tarfile.open(pack) as old:
-            members = [(m, old.extractfile(m).read()) for m in old.getmembers() if m.isfile()]
         with open(os.path.join(site, "vizier3.jpg"), "rb") as f:
-            other = f.read()
-        with tarfile.open(pack + ".new", "w", format=tarfile.USTAR_FORMAT) as new:
-            for member, data in members:
-                if member.name.endswith("giza2.jpg"):
-                    data = other
-                member.size = len(data)
-                new.addfile(member, io.BytesIO(data))
-        os.replace(pack + ".new", pack)
+            replace_in_pack(site, "giza2.jpg", f.read())
         b.call("Network.emulateNetworkConditions", offline=False, latency=0, downloadThroughput=-1,
                uploadThroughput=-1)
         s.serve(site, port=port)
@@ -844,15 +848,7 @@ def case_long_glyph_list_packed(s):
     try:
         shutil.copytree(s.site, site, dirs_exist_ok=True)
         names = "".join(f"glyphs/none{k}.gif\n" for k in range(60000)).encode()
-        pack = os.path.join(site, "lessons.tar")
-        with tarfile.open(pack) as old:
-            members = [(m, old.extractfile(m).read()) for m in old.getmembers() if m.isfile()]
-        with tarfile.open(pack, "w", format=tarfile.USTAR_FORMAT) as new:
-            for member, data in members:
-                if member.name.endswith("glyphs/glyphs.txt"):
-                    data = names
-                member.size = len(data)
-                new.addfile(member, io.BytesIO(data))
+        replace_in_pack(site, "glyphs/glyphs.txt", names)
         s.serve(site)
         took = start_timed(s)
         asked = [path for path, _ in s.requests() if path.startswith("/glyphs/")]

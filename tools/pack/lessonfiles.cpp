@@ -18,15 +18,8 @@ namespace lessonpack {
 
 namespace {
 
-constexpr const char* kGlyphList = "glyphs/glyphs.txt";
-constexpr const char* kIntroduction = "introduction.txt";
-
-// Whether a tutor served from a web address takes the name: it must stay
-// inside the lesson's folder. Any folder address will do for the test.
-bool servable(const std::string& name) {
-    static const std::optional<platform::Url> folder = platform::Url::parse("http://lesson.invalid/lesson/");
-    return folder && folder->resolve(name).has_value();
-}
+// Whether a tutor served from a web address takes the name.
+bool servable(const std::string& name) { return platform::Url::staysInFolder(name); }
 
 long long modified(const std::string& name) {
     struct stat st {};
@@ -41,12 +34,12 @@ constexpr std::size_t kMostNamed = 10;
 }  // namespace
 
 std::vector<std::string> lessonFileNames() {
-    std::vector<std::string> names = {Pelorin::ICON_FILE, kGlyphList};
-    if (std::optional<platform::LineReader> list = platform::openLocalText(kGlyphList)) {
+    std::vector<std::string> names = {Pelorin::ICON_FILE, Pelorin::GLYPH_LIST_FILE};
+    if (std::optional<platform::LineReader> list = platform::openLocalText(Pelorin::GLYPH_LIST_FILE)) {
         for (std::string& name : LoadFrame::readGlyphNames(*list)) names.push_back(std::move(name));
     }
     for (const char* name : Pelorin::FIXED_IMAGE_FILES) names.emplace_back(name);
-    names.emplace_back(kIntroduction);
+    names.emplace_back(Pelorin::INTRODUCTION_FILE);
     for (const DrillKind& d : drillsBy(Pelorin::builtInDrills(), &DrillKind::loadOrder)) names.emplace_back(d.dataFile);
 
     std::set<std::string> seen;
@@ -70,14 +63,11 @@ Packed packLesson() {
             packed.leftOut.push_back({name, platform::describeProblem(problem)});
             continue;
         }
-        std::optional<std::string> header = platform::LessonPack::fileHeader(name, bytes.size(), modified(name));
-        if (!header) {
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!platform::LessonPack::appendFile(packed.archive, name, data, modified(name))) {
             packed.leftOut.push_back({name, "the name is too long for a tar archive (255 bytes, 100 after the last /)"});
             continue;
         }
-        packed.archive += *header;
-        packed.archive.append(bytes.begin(), bytes.end());
-        packed.archive.resize(platform::LessonPack::paddedSize(packed.archive.size()), '\0');
         ++packed.files;
     }
     packed.archive += platform::LessonPack::endMarker();

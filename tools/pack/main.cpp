@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/lessonpack.h"
+#include "shell/pelorin.h"
 #include "tools/pack/lessonfiles.h"
 
 #ifndef PELORIN_VERSION
@@ -86,8 +87,8 @@ int run(int argc, char** argv) {
     if (!fs::is_directory(folder, ec)) return fail("there is no folder \"" + folder + "\"");
     fs::current_path(folder, ec);
     if (ec) return fail("cannot enter the folder \"" + folder + "\": " + ec.message());
-    if (!fs::exists("glyphs/glyphs.txt", ec) && !fs::exists("vocabulary.txt", ec) &&
-        !fs::exists("introduction.txt", ec)) {
+    if (!fs::exists(Pelorin::GLYPH_LIST_FILE, ec) && !fs::exists("vocabulary.txt", ec) &&
+        !fs::exists(Pelorin::INTRODUCTION_FILE, ec)) {
         return fail("\"" + folder + "\" holds no lesson (no glyphs/glyphs.txt, introduction.txt or vocabulary.txt)");
     }
 
