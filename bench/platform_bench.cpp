@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -289,6 +292,29 @@ void fullRepaint(benchmark::State& state, const std::shared_ptr<Image>& picture)
     state.counters["ratio_to_plain_copy"] = repaintNanos / plainNanos;
 }
 
+// Every picture of the bundled lesson decoded once, from bytes already in
+// memory: the decoding part of the desktop's start-up, without the files.
+void decodeBundledPictures(benchmark::State& state) {
+    std::vector<std::vector<std::uint8_t>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(PELORIN_CONTENT_DIR)) {
+        const std::string ext = entry.path().extension().string();
+        if (ext != ".gif" && ext != ".jpg") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::int64_t pixels = 0;
+    for (auto _ : state) {
+        pixels = 0;
+        for (const auto& bytes : files) {
+            DecodedPicture decoded = decodePicture(bytes.data(), bytes.size());
+            if (decoded.pixels) pixels += std::int64_t(decoded.pixels->width()) * decoded.pixels->height();
+            benchmark::DoNotOptimize(decoded);
+        }
+    }
+    state.counters["pictures"] = double(files.size());
+    state.counters["megapixels"] = double(pixels) / 1e6;
+}
+
 void plainCopy(benchmark::State& state, const std::shared_ptr<Image>& picture) {
     PlainCopy copy(stretchedBackdrop(picture));
     for (auto _ : state) copy.once();
@@ -317,6 +343,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlainCopy", [picture](benchmark::State& s) { plainCopy(s, picture); })
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_DecodeBundledPictures", decodeBundledPictures)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     picture.reset();

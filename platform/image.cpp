@@ -49,19 +49,7 @@ private:
                 img = std::move(queue_.front());
                 queue_.pop_front();
             }
-            // An exception leaving this thread would end the program; a source
-            // that throws or runs out of memory is just a picture that failed.
-            DecodedPicture decoded;
-            try {
-                std::vector<std::uint8_t> bytes;
-                decoded.problem = img->source_ ? img->source_(bytes) : LoadProblem::Missing;
-                if (decoded.problem == LoadProblem::None) decoded = decodePicture(bytes.data(), bytes.size());
-            } catch (const std::bad_alloc&) {
-                decoded = {nullptr, LoadProblem::OutOfMemory};
-            } catch (...) {
-                decoded = {nullptr, LoadProblem::FetchFailed};
-            }
-            img->finishLoading(std::move(decoded.pixels), decoded.problem);
+            img->load();
         }
     }
 
@@ -115,7 +103,18 @@ std::shared_ptr<Image> Image::fromSurface(Surface pixels) {
 
 const Surface* Image::pixels() const {
     if ((status() & ImageObserver::ALLBITS) == 0) return nullptr;
-    return offscreen_ ? offscreen_.get() : surface_.get();
+    if (offscreen_) return offscreen_.get();
+    if (keptIndexed_) {
+        std::call_once(coloursMade_, [this] {
+            try {
+                surface_ = std::make_unique<Surface>(indexed_->colours());
+                indexed_.reset();
+            } catch (const std::bad_alloc&) {
+                // Out of memory for its colours: the picture draws nothing.
+            }
+        });
+    }
+    return surface_.get();
 }
 
 std::shared_ptr<const Surface> Image::scaledPixels(int width, int height, bool smooth) {
@@ -155,6 +154,31 @@ void Image::addObserver(ImageObserver* o) {
         if (l && l->target == o) return;
     }
     observers_.push_back(o->link());
+}
+
+void Image::load() {
+    // An exception leaving a loader thread would end the program; a source
+    // that throws or runs out of memory is just a picture that failed.
+    DecodedPicture decoded;
+    try {
+        std::vector<std::uint8_t> bytes;
+        decoded.problem = source_ ? source_(bytes) : LoadProblem::Missing;
+        if (decoded.problem == LoadProblem::None) decoded = decodePictureCompact(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        decoded = {nullptr, LoadProblem::OutOfMemory};
+    } catch (...) {
+        decoded = {nullptr, LoadProblem::FetchFailed};
+    }
+    finishLoading(std::move(decoded));
+}
+
+void Image::loadOnThisThread() {
+    bool expected = false;
+    if (started_.compare_exchange_strong(expected, true)) {
+        load();
+        return;
+    }
+    waitUntilDone();
 }
 
 void Image::startLoading() {
@@ -200,15 +224,23 @@ int Image::check(ImageObserver* observer) {
 
 LoadProblem Image::problem() const { return problem_.load(std::memory_order_acquire); }
 
-void Image::finishLoading(std::unique_ptr<Surface> decoded, LoadProblem problem) {
+void Image::finishLoading(DecodedPicture decoded) {
     int flags;
-    if (decoded) {
-        width_ = decoded->width();
-        height_ = decoded->height();
-        surface_ = std::move(decoded);
+    if (decoded.pixels || decoded.indexed) {
+        if (decoded.indexed) {
+            width_ = decoded.indexed->width;
+            height_ = decoded.indexed->height;
+            indexed_ = std::move(decoded.indexed);
+            keptIndexed_ = true;
+        } else {
+            width_ = decoded.pixels->width();
+            height_ = decoded.pixels->height();
+            surface_ = std::move(decoded.pixels);
+        }
         flags = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::PROPERTIES | ImageObserver::SOMEBITS |
                 ImageObserver::ALLBITS;
     } else {
+        const LoadProblem problem = decoded.problem;
         problem_.store(problem == LoadProblem::None ? LoadProblem::Damaged : problem, std::memory_order_release);
         flags = ImageObserver::ERROR | ImageObserver::ABORT;
     }

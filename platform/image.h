@@ -15,6 +15,7 @@
 namespace platform {
 
 class Image;
+struct DecodedPicture;
 class Graphics;
 
 // Receives news about an image as it loads. Notifications are delivered on
@@ -105,6 +106,12 @@ public:
     // Drawing into an off-screen image; null for decoded pictures.
     std::unique_ptr<Graphics> getGraphics();
 
+    // Loads the picture on the calling thread, unless its loading has
+    // started: for a thread that has nothing to do but wait for it, which
+    // saves handing it to a loader thread and being woken again. Returns
+    // when the picture is complete or has failed.
+    void loadOnThisThread();
+
     // Calls fn once the image is complete or has failed: on the thread that
     // finishes it, or at once when it already has. For threads that wait for
     // a picture without serving an event loop; fn must be quick.
@@ -117,7 +124,8 @@ private:
     Image(std::string name, ImageSource source);
     void addObserver(ImageObserver* o);
     void startLoading();
-    void finishLoading(std::unique_ptr<Surface> decoded, LoadProblem problem);  // null = failed
+    void load();
+    void finishLoading(DecodedPicture decoded);
     void notifyObservers(int flags);
     friend class ImageLoader;
 
@@ -128,7 +136,14 @@ private:
     std::atomic<int> width_{-1};
     std::atomic<int> height_{-1};
     std::atomic<LoadProblem> problem_{LoadProblem::None};  // set before the ERROR bit is published
-    std::unique_ptr<Surface> surface_;  // written once before ALLBITS is published
+    // A decoded picture is kept in one of two forms, written once before
+    // ALLBITS is published: its colours, or its palette indices, whose
+    // colours are made on the first call of pixels() (and the indices then
+    // dropped).
+    mutable std::unique_ptr<Surface> surface_;
+    mutable std::unique_ptr<IndexedPixels> indexed_;
+    bool keptIndexed_ = false;
+    mutable std::once_flag coloursMade_;
     std::shared_ptr<Surface> offscreen_;
     std::mutex scaledLock_;
     std::shared_ptr<const Surface> scaled_;
@@ -140,7 +155,9 @@ private:
     std::vector<std::weak_ptr<ImageObserver::Link>> observers_;
 };
 
-// A decoded picture, or why there is none (pixels null, problem not None).
+// A decoded picture, or why there is none (problem not None, no pixels).
+// A decoded picture is in pixels, or, from decodePictureCompact, possibly in
+// indexed instead; never in both.
 struct DecodedPicture {
     std::unique_ptr<Surface> pixels;
     LoadProblem problem = LoadProblem::None;
@@ -148,6 +165,10 @@ struct DecodedPicture {
     // tool can tell a teacher how large the picture claims to be.
     int refusedWidth = 0;
     int refusedHeight = 0;
+    std::unique_ptr<IndexedPixels> indexed{};
+
+    // The picture in colours: indexed, if set, turned into pixels.
+    DecodedPicture inColours() &&;
 };
 
 // Decodes a GIF or JPEG picture, chosen by its first bytes and never by a
@@ -156,6 +177,9 @@ struct DecodedPicture {
 // declared size over kMaxPictureSide or kMaxPicturePixels is PictureTooLarge
 // before any pixel memory is allocated. Never throws.
 DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
+// decodePicture, except that a GIF picture whose one frame fills it is given
+// as palette indices (indexed), as an Image keeps it.
+DecodedPicture decodePictureCompact(const std::uint8_t* data, std::size_t size);
 
 // decodePicture for callers that only need the pixels: null on any failure.
 std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes);

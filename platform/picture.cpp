@@ -24,7 +24,15 @@ DecodedPicture tooLarge(std::int64_t width, std::int64_t height) {
 
 }  // namespace picture
 
-DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
+DecodedPicture DecodedPicture::inColours() && {
+    if (indexed) {
+        pixels = std::make_unique<Surface>(indexed->colours());
+        indexed.reset();
+    }
+    return std::move(*this);
+}
+
+DecodedPicture decodePictureCompact(const std::uint8_t* data, std::size_t size) {
     // Chosen by the bytes alone: a lesson's file names say nothing reliable
     // about what is inside, and only these two decoders are trusted.
     auto startsWith = [&](const char* signature, std::size_t n) {
@@ -34,6 +42,14 @@ DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
         if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return picture::decodeGif(data, size);
         if (startsWith("\xFF\xD8\xFF", 3)) return picture::decodeJpeg(data, size);
         return {nullptr, LoadProblem::NotGifOrJpeg};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, LoadProblem::OutOfMemory};
+    }
+}
+
+DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size) {
+    try {
+        return decodePictureCompact(data, size).inColours();
     } catch (const std::bad_alloc&) {
         return {nullptr, LoadProblem::OutOfMemory};
     }

@@ -80,6 +80,21 @@ void Surface::resize(int width, int height, std::uint32_t fill) {
     scale_ = 1.0;
 }
 
+Surface IndexedPixels::colours() const {
+    Surface out(width, height, 0u);
+    if (out.isEmpty() || indices.size() != std::size_t(width) * std::size_t(height)) return out;
+    std::array<bool, 256> used{};
+    std::uint32_t* dst = out.data();
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        used[indices[i]] = true;
+        dst[i] = palette[indices[i]];
+    }
+    bool anyAlpha = false;
+    for (std::size_t i = 0; i < palette.size(); ++i) anyAlpha = anyAlpha || (used[i] && (palette[i] >> 24) != 0xFFu);
+    out.setHasAlpha(anyAlpha);
+    return out;
+}
+
 namespace {
 
 struct Tap {

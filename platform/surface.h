@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,6 +64,21 @@ private:
     int logicalHeight_ = 0;
     bool hasAlpha_ = false;
     std::vector<std::uint32_t> pixels_;
+};
+
+// A picture of at most 256 colours as a GIF file holds it: one byte a pixel,
+// an index into its palette of 0xAARRGGBB colours. Decoded GIF pictures are
+// kept this way, in a quarter of the memory of their colours, until their
+// colours are first wanted: a lesson's few hundred sign pictures are decoded
+// at start-up, but a drill shows only a few of them at a time.
+struct IndexedPixels {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> indices;  // width * height, rows top first
+    std::array<std::uint32_t, 256> palette{};
+
+    // The picture in colours; hasAlpha when any pixel is not fully opaque.
+    Surface colours() const;
 };
 
 // The surface scaled smoothly to width x height device pixels at scale 1

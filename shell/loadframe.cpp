@@ -52,7 +52,13 @@ void LoadFrame::waitForImage(korvane::LoadImage& image) {
     // fraction of a second rather than 50 ms a picture. A picture that cannot
     // be read will never be complete: its failure ends the wait and the tutor
     // goes on with a picture that draws nothing.
-    if (image.getImage()) image.getImage()->whenDone(loadThread->waker());
+    // This thread has nothing else to do meanwhile, so it reads and decodes
+    // the picture itself: handing each of a few hundred pictures to a loader
+    // thread and being woken again costs more than the smaller ones take.
+    if (image.getImage()) {
+        image.getImage()->loadOnThisThread();
+        image.getImage()->whenDone(loadThread->waker());
+    }
     while (!image.isLoaded(this) && !image.hasFailed()) {
         auto settled = [&image] { return image.hasFailed() || image.isLoaded(nullptr); };
         if (!platform::Thread::sleepUntil(kPollMillis, settled)) setText("Thread interrupted!?");

@@ -61,33 +61,56 @@ DecodedPicture decodeFrame(GifFileType& gif, int transparentIndex) {
     // The transparent entry keeps its colour, with alpha 0.
     if (transparentIndex >= 0) colours[std::size_t(transparentIndex)] &= 0x00FFFFFFu;
 
+    // Rows arrive in four passes when interlaced: every 8th from 0, every
+    // 8th from 4, every 4th from 2, every 2nd from 1.
+    auto readRows = [&](auto&& readRow) {
+        if (!frame.Interlace) {
+            for (int row = 0; row < frame.Height; ++row) {
+                if (!readRow(row)) return false;
+            }
+            return true;
+        }
+        static constexpr int kFirst[4] = {0, 4, 2, 1};
+        static constexpr int kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass) {
+            for (int row = kFirst[pass]; row < frame.Height; row += kStep[pass]) {
+                if (!readRow(row)) return false;
+            }
+        }
+        return true;
+    };
+
+    // A frame that fills the screen, as every lesson picture's does, is kept
+    // as giflib gives it: indices into the colour table.
+    if (frame.Left == 0 && frame.Top == 0 && frame.Width == gif.SWidth && frame.Height == gif.SHeight) {
+        auto out = std::make_unique<IndexedPixels>();
+        out->width = frame.Width;
+        out->height = frame.Height;
+        out->palette = colours;
+        out->indices.resize(std::size_t(frame.Width) * std::size_t(frame.Height));
+        const bool read = readRows([&](int row) {
+            return DGifGetLine(&gif, out->indices.data() + std::size_t(row) * std::size_t(frame.Width), frame.Width) !=
+                   GIF_ERROR;
+        });
+        if (!read) return failure(gif.Error);
+        DecodedPicture decoded;
+        decoded.indexed = std::move(out);
+        return decoded;
+    }
+
     auto out = std::make_unique<Surface>(gif.SWidth, gif.SHeight, 0u);
     std::vector<GifPixelType> line(std::size_t(frame.Width));
     const int visibleFrom = std::min(frame.Left, out->width());
     const int visibleTo = int(std::min<std::int64_t>(std::int64_t(frame.Left) + frame.Width, out->width()));
-    auto readRow = [&](int row) {
+    const bool read = readRows([&](int row) {
         if (DGifGetLine(&gif, line.data(), frame.Width) == GIF_ERROR) return false;
         const std::int64_t y = std::int64_t(frame.Top) + row;
         if (y >= out->height()) return true;
         std::uint32_t* dst = out->row(int(y));
         for (int x = visibleFrom; x < visibleTo; ++x) dst[x] = colours[line[std::size_t(x - frame.Left)]];
         return true;
-    };
-    if (frame.Interlace) {
-        // Rows arrive in four passes: every 8th from 0, every 8th from 4,
-        // every 4th from 2, every 2nd from 1.
-        static constexpr int kFirst[4] = {0, 4, 2, 1};
-        static constexpr int kStep[4] = {8, 8, 4, 2};
-        for (int pass = 0; pass < 4; ++pass) {
-            for (int row = kFirst[pass]; row < frame.Height; row += kStep[pass]) {
-                if (!readRow(row)) return failure(gif.Error);
-            }
-        }
-    } else {
-        for (int row = 0; row < frame.Height; ++row) {
-            if (!readRow(row)) return failure(gif.Error);
-        }
-    }
+    });
+    if (!read) return failure(gif.Error);
 
     bool anyAlpha = false;
     for (int y = 0; y < out->height() && !anyAlpha; ++y) {

@@ -486,6 +486,25 @@ DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size) {
     }
     if (frame.transparentIndex >= 0) colours[std::size_t(frame.transparentIndex)] &= 0x00FFFFFFu;
 
+    // A frame that fills the screen, as every lesson picture's does, is kept
+    // as indices into the colour table.
+    if (frame.left == 0 && frame.top == 0 && frame.width == frame.screenWidth && frame.height == frame.screenHeight) {
+        auto out = std::make_unique<IndexedPixels>();
+        out->width = frame.width;
+        out->height = frame.height;
+        out->palette = colours;
+        out->indices.resize(std::size_t(frame.width) * std::size_t(frame.height));
+        const stbi_uc* src = indices.get();
+        for (std::uint8_t& index : out->indices) {
+            if (src[3] == 0) return {nullptr, LoadProblem::Damaged};  // never drawn
+            index = src[0];
+            src += 4;
+        }
+        DecodedPicture decoded;
+        decoded.indexed = std::move(out);
+        return decoded;
+    }
+
     auto out = std::make_unique<Surface>(frame.screenWidth, frame.screenHeight, 0u);
     bool anyAlpha = false;
     for (int y = 0; y < frame.height; ++y) {

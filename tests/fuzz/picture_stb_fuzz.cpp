@@ -19,7 +19,7 @@ platform::DecodedPicture decodeWithStb(const std::uint8_t* data, std::size_t siz
     using namespace platform;
     try {
         if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
-            return picture::stb::decodeGif(data, size);
+            return picture::stb::decodeGif(data, size).inColours();
         }
         if (size >= 3 && std::memcmp(data, "\xFF\xD8\xFF", 3) == 0) return picture::stb::decodeJpeg(data, size);
         return {nullptr, LoadProblem::NotGifOrJpeg};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -182,6 +183,61 @@ TEST(PictureDecoding, CraftedGifWithAPlausibleScreenIsDamaged) {
     DecodedPicture d = decodePicture(gif.data(), gif.size());
     EXPECT_EQ(d.pixels, nullptr);
     EXPECT_EQ(d.problem, LoadProblem::Damaged);
+}
+
+// A GIF whose frame fills its screen is kept as palette indices until its
+// colours are wanted; whichever form a picture is kept in, its colours are
+// the ones decodePicture gives, transparency and the alpha flag included.
+TEST(ImageLoading, PicturesKeptAsIndicesGiveTheSameColours) {
+    struct Case {
+        const char* file;
+        bool keptAsIndices;
+    };
+    for (const Case& c : {Case{"good.gif", true}, Case{"interlaced.gif", true}, Case{"animated.gif", false},
+                          Case{"good.jpg", false}}) {
+        SCOPED_TRACE(c.file);
+        const std::vector<std::uint8_t> bytes = readBytes(kData + "/" + c.file);
+        DecodedPicture compact = decodePictureCompact(bytes.data(), bytes.size());
+        EXPECT_EQ(compact.indexed != nullptr, c.keptAsIndices);
+        EXPECT_EQ(compact.pixels == nullptr, c.keptAsIndices);
+        const DecodedPicture expected = decodePicture(bytes.data(), bytes.size());
+        ASSERT_NE(expected.pixels, nullptr);
+
+        // Loaded on this thread, as the loading window does: complete on return.
+        auto image = Image::fromFile(kData + "/" + c.file);
+        image->loadOnThisThread();
+        ASSERT_NE(image->status() & ImageObserver::ALLBITS, 0);
+        EXPECT_EQ(image->getWidth(), expected.pixels->width());
+        EXPECT_EQ(image->getHeight(), expected.pixels->height());
+        const DecodedPicture fromCompact = std::move(compact).inColours();
+        for (const Surface* colours : {static_cast<const Surface*>(fromCompact.pixels.get()), image->pixels()}) {
+            ASSERT_NE(colours, nullptr);
+            ASSERT_EQ(colours->width(), expected.pixels->width());
+            ASSERT_EQ(colours->height(), expected.pixels->height());
+            EXPECT_EQ(colours->hasAlpha(), expected.pixels->hasAlpha());
+            for (int y = 0; y < colours->height(); ++y) {
+                ASSERT_TRUE(std::equal(colours->row(y), colours->row(y) + colours->width(), expected.pixels->row(y)))
+                    << "row " << y;
+            }
+        }
+        EXPECT_EQ(image->pixels(), image->pixels()) << "the colours are made once";
+    }
+}
+
+TEST(ImageLoading, LoadingOnThisThreadWaitsForALoadAlreadyUnderWay) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto image = Image::fromSource("slow.gif", [released](std::vector<std::uint8_t>& bytes) {
+        released.wait();
+        bytes = readBytes(kData + "/good.gif");
+        return LoadProblem::None;
+    });
+    EXPECT_FALSE(image->prepare(nullptr));  // a loader thread has it now
+    auto waiter = std::async(std::launch::async, [&] { image->loadOnThisThread(); });
+    EXPECT_EQ(waiter.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    release.set_value();
+    waiter.get();
+    EXPECT_NE(image->status() & ImageObserver::ALLBITS, 0);
 }
 
 TEST(ImageLoading, GifTransparencyAndJpegColours) {

@@ -41,7 +41,7 @@ DecodedPicture decodeWithStb(const std::vector<std::uint8_t>& bytes) {
     };
     try {
         if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) {
-            return picture::stb::decodeGif(bytes.data(), bytes.size());
+            return picture::stb::decodeGif(bytes.data(), bytes.size()).inColours();
         }
         if (startsWith("\xFF\xD8\xFF", 3)) return picture::stb::decodeJpeg(bytes.data(), bytes.size());
         return {nullptr, LoadProblem::NotGifOrJpeg};
