@@ -52,8 +52,8 @@ int openRegularFile(const std::string& path, LoadProblem& problem, std::uint64_t
         problem = LoadProblem::NotRegularFile;
         return -1;
     }
-    int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // O_NONBLOCK stays: it changes nothing for a regular file, and a lesson's
+    // few hundred pictures would pay two more system calls each to clear it.
     size = std::uint64_t(st.st_size);
     problem = LoadProblem::None;
     return fd;
@@ -70,9 +70,11 @@ LoadProblem readRegularFile(const std::string& path, std::size_t maxBytes, std::
         return LoadProblem::FileTooLarge;
     }
     try {
-        bytes.resize(std::size_t(size));
         // The size may have changed since fstat: read until the end of the
-        // file, but never more than one byte past the cap.
+        // file, but never more than one byte past the cap. The one byte more
+        // than fstat said is room for the read that finds the end, so a file
+        // that kept its size needs no larger buffer.
+        bytes.resize(std::size_t(size) + 1);
         std::size_t got = 0;
         for (;;) {
             if (got == bytes.size()) {
