@@ -104,14 +104,12 @@ std::shared_ptr<Image> Image::fromSurface(Surface pixels) {
 const Surface* Image::pixels() const {
     if ((status() & ImageObserver::ALLBITS) == 0) return nullptr;
     if (offscreen_) return offscreen_.get();
-    if (keptIndexed_) {
+    if (keptEncoded_) {
         std::call_once(coloursMade_, [this] {
-            try {
-                surface_ = std::make_unique<Surface>(indexed_->colours());
-                indexed_.reset();
-            } catch (const std::bad_alloc&) {
-                // Out of memory for its colours: the picture draws nothing.
-            }
+            // The same bytes decoded the same way: only running out of
+            // memory can fail now, and then the picture draws nothing.
+            surface_ = decodePicture(encoded_.data(), encoded_.size()).pixels;
+            std::vector<std::uint8_t>().swap(encoded_);
         });
     }
     return surface_.get();
@@ -160,8 +158,8 @@ void Image::load() {
     // An exception leaving a loader thread would end the program; a source
     // that throws or runs out of memory is just a picture that failed.
     DecodedPicture decoded;
+    std::vector<std::uint8_t> bytes;
     try {
-        std::vector<std::uint8_t> bytes;
         decoded.problem = source_ ? source_(bytes) : LoadProblem::Missing;
         if (decoded.problem == LoadProblem::None) decoded = decodePictureCompact(bytes.data(), bytes.size());
     } catch (const std::bad_alloc&) {
@@ -169,7 +167,7 @@ void Image::load() {
     } catch (...) {
         decoded = {nullptr, LoadProblem::FetchFailed};
     }
-    finishLoading(std::move(decoded));
+    finishLoading(std::move(decoded), std::move(bytes));
 }
 
 void Image::loadOnThisThread() {
@@ -224,18 +222,22 @@ int Image::check(ImageObserver* observer) {
 
 LoadProblem Image::problem() const { return problem_.load(std::memory_order_acquire); }
 
-void Image::finishLoading(DecodedPicture decoded) {
+void Image::finishLoading(DecodedPicture decoded, std::vector<std::uint8_t> file) {
     int flags;
     if (decoded.pixels || decoded.indexed) {
-        if (decoded.indexed) {
-            width_ = decoded.indexed->width;
-            height_ = decoded.indexed->height;
-            indexed_ = std::move(decoded.indexed);
-            keptIndexed_ = true;
+        const int width = decoded.indexed ? decoded.indexed->width : decoded.pixels->width();
+        const int height = decoded.indexed ? decoded.indexed->height : decoded.pixels->height();
+        width_ = width;
+        height_ = height;
+        if (!file.empty() && file.size() < std::size_t(width) * std::size_t(height) * 4) {
+            encoded_ = std::move(file);
+            keptEncoded_ = true;
         } else {
-            width_ = decoded.pixels->width();
-            height_ = decoded.pixels->height();
-            surface_ = std::move(decoded.pixels);
+            try {
+                surface_ = std::move(decoded).inColours().pixels;
+            } catch (const std::bad_alloc&) {
+                // No memory for its colours: the picture draws nothing.
+            }
         }
         flags = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::PROPERTIES | ImageObserver::SOMEBITS |
                 ImageObserver::ALLBITS;

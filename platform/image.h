@@ -125,7 +125,7 @@ private:
     void addObserver(ImageObserver* o);
     void startLoading();
     void load();
-    void finishLoading(DecodedPicture decoded);
+    void finishLoading(DecodedPicture decoded, std::vector<std::uint8_t> file);
     void notifyObservers(int flags);
     friend class ImageLoader;
 
@@ -137,12 +137,14 @@ private:
     std::atomic<int> height_{-1};
     std::atomic<LoadProblem> problem_{LoadProblem::None};  // set before the ERROR bit is published
     // A decoded picture is kept in one of two forms, written once before
-    // ALLBITS is published: its colours, or its palette indices, whose
-    // colours are made on the first call of pixels() (and the indices then
-    // dropped).
+    // ALLBITS is published: its colours, or, when they are smaller, the bytes
+    // of its file, which were decoded once to prove them whole and are
+    // decoded again into colours on the first call of pixels() (the bytes are
+    // then dropped). A lesson's few hundred sign pictures are all loaded at
+    // start-up, but a drill shows only a few of them at a time.
     mutable std::unique_ptr<Surface> surface_;
-    mutable std::unique_ptr<IndexedPixels> indexed_;
-    bool keptIndexed_ = false;
+    mutable std::vector<std::uint8_t> encoded_;
+    bool keptEncoded_ = false;
     mutable std::once_flag coloursMade_;
     std::shared_ptr<Surface> offscreen_;
     std::mutex scaledLock_;

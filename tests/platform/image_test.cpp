@@ -185,10 +185,11 @@ TEST(PictureDecoding, CraftedGifWithAPlausibleScreenIsDamaged) {
     EXPECT_EQ(d.problem, LoadProblem::Damaged);
 }
 
-// A GIF whose frame fills its screen is kept as palette indices until its
-// colours are wanted; whichever form a picture is kept in, its colours are
-// the ones decodePicture gives, transparency and the alpha flag included.
-TEST(ImageLoading, PicturesKeptAsIndicesGiveTheSameColours) {
+// A GIF whose frame fills its screen decodes to palette indices, and a
+// loaded picture keeps its file until its colours are first wanted; in every
+// form the colours are the ones decodePicture gives, transparency and the
+// alpha flag included.
+TEST(ImageLoading, CompactAndKeptPicturesGiveTheSameColours) {
     struct Case {
         const char* file;
         bool keptAsIndices;
