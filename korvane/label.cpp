@@ -85,8 +85,39 @@ void BackLabel::setBackImage(std::shared_ptr<LoadImage> image, platform::Contain
 }
 
 void BackLabel::setText(std::string text) {
+    // Only the rows of the old and the new lines change. The loading window's
+    // label takes a new text for every picture, hundreds a second, and
+    // putting the whole window on the screen each time costs more than the
+    // text does.
+    const int rowsBefore = shownRows();
     labelText = std::move(text);
-    repaint();
+    const int rowsAfter = shownRows();
+    if (getWidth() <= 0 || getHeight() <= 0) {
+        repaint();
+        return;
+    }
+    const FontMetrics fm = getFontMetrics(getFont());
+    const int h = fm.getHeight();
+    // Room for marks that reach past a line's ascent or descent.
+    const int overhang = h / 2;
+    const int rows = std::max(rowsBefore, rowsAfter);
+    const int top = std::min(firstLineTop(rowsBefore, h), firstLineTop(rowsAfter, h)) - overhang;
+    const int bottom = std::max(firstLineTop(rowsBefore, h), firstLineTop(rowsAfter, h)) + rows * h + overhang;
+    repaint(0, top, getWidth(), bottom - top);
+}
+
+int BackLabel::shownRows() const {
+    return int(wrapText(shownText(), getWidth(), numRows, getFontMetrics(getFont())).size());
+}
+
+int BackLabel::firstLineTop(int rows, int lineHeight) const {
+    int top = 0;
+    if ((labelAlign & BOTTOM) != 0) {
+        top = getHeight() - rows * lineHeight;
+    } else if ((labelAlign & VCENTER) != 0) {
+        top = (getHeight() - rows * lineHeight) / 2;
+    }
+    return std::max(top, 0);
 }
 
 void BackLabel::setPrefSize(int width, int height) { prefSize = Dimension{width, height}; }
@@ -108,14 +139,7 @@ void BackLabel::paintComp(Graphics& g) {
     const std::optional<Color>& wanted = showFocus ? focusColor : tipColor;
     g.setColor(wanted ? *wanted : getForeground());
 
-    int top = 0;
-    if ((labelAlign & BOTTOM) != 0) {
-        top = getHeight() - n * h;
-    } else if ((labelAlign & VCENTER) != 0) {
-        top = (getHeight() - n * h) / 2;
-    }
-    if (top < 0) top = 0;
-    int baseline = top + fm.getAscent();
+    int baseline = firstLineTop(n, h) + fm.getAscent();
     for (const std::string& line : lines) {
         int x = 0;
         if ((labelAlign & (CENTER | RIGHT)) != 0) {

@@ -117,6 +117,10 @@ public:
     int getNumLines() const { return numRows; }
     // What the label shows now: the tip on display, or else its own text.
     const std::string& shownText() const { return tipText ? *tipText : labelText; }
+    // How many lines the shown text takes at the label's width.
+    int shownRows() const;
+    // Where the first of rows lines of lineHeight begins, by the alignment.
+    int firstLineTop(int rows, int lineHeight) const;
     const std::optional<platform::Color>& shownTipColor() const { return tipColor; }
     int getActiveTips() const { return activeTips; }
     int countTips() const { return int(theTips.size()); }
