@@ -1,5 +1,7 @@
 #include "platform/applet.h"
 
+#include "platform/picture_ahead.h"
+
 namespace platform {
 
 namespace {
@@ -37,8 +39,9 @@ std::shared_ptr<Image> contentImage(const Applet* host, const std::string& name)
     return host->getImage(*base, name);
 }
 
-std::unique_ptr<FetchAhead> fetchContentImagesAhead(const Applet* host, std::vector<std::string> names) {
-    if (host == nullptr || host->hostServices() == nullptr) return nullptr;
+std::unique_ptr<ReadAhead> fetchContentImagesAhead(const Applet* host, std::vector<std::string> names) {
+    if (host == nullptr) return std::make_unique<PicturesAhead>(std::move(names));
+    if (host->hostServices() == nullptr) return nullptr;
     std::optional<Url> base = host->getDocumentBase();
     if (!base) return nullptr;
     return host->hostServices()->fetchImagesAhead(*base, std::move(names));

@@ -40,9 +40,10 @@ private:
 // that would leave its folder is treated as a missing file.
 std::optional<LineReader> openContentText(const Applet* host, const std::string& name);
 std::shared_ptr<Image> contentImage(const Applet* host, const std::string& name);
-// Hosted, asks for the pictures contentImage(host, name) will fetch, in this
-// order, ahead of their loading (see FetchAhead); null stand-alone, where
-// they are local files.
-std::unique_ptr<FetchAhead> fetchContentImagesAhead(const Applet* host, std::vector<std::string> names);
+// Gets the pictures contentImage(host, name) will load, in this order, ready
+// ahead of their loading: hosted, they are asked for (FetchAhead);
+// stand-alone, they are read and decoded on a thread of their own
+// (PicturesAhead).
+std::unique_ptr<ReadAhead> fetchContentImagesAhead(const Applet* host, std::vector<std::string> names);
 
 }  // namespace platform

@@ -10,6 +10,12 @@
 
 namespace platform {
 
+// Work done for a reader ahead of its asking, for as long as the object lives.
+class ReadAhead {
+public:
+    virtual ~ReadAhead() = default;
+};
+
 // Asks for files before a reader fetches them one by one, in the order given,
 // where each request costs far more than its bytes: in the browser a request
 // takes several milliseconds however small the file, so a few hundred
@@ -31,10 +37,10 @@ namespace platform {
 //
 // The limits' budget (FetchBudget), if any, lives as long as this object:
 // the files of the list share it while they are read.
-class FetchAhead {
+class FetchAhead : public ReadAhead {
 public:
     FetchAhead(Url base, std::vector<std::string> names, const FetchLimits& limits);
-    ~FetchAhead();
+    ~FetchAhead() override;
     FetchAhead(const FetchAhead&) = delete;
     FetchAhead& operator=(const FetchAhead&) = delete;
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/graphics.h"
+#include "platform/picture_ahead.h"
 #include "platform/toolkit.h"
 
 namespace platform {
@@ -64,16 +65,16 @@ Image::Image(std::string name, ImageSource source) : name_(std::move(name)), sou
 Image::~Image() = default;
 
 std::shared_ptr<Image> Image::fromFile(std::string path) {
-    std::string file = path;
-    return std::shared_ptr<Image>(new Image(std::move(path), [file](std::vector<std::uint8_t>& bytes) {
-        return readRegularFile(file, kMaxPictureFileBytes, bytes);
-    }));
+    ImageSource source = localPictureFile(path);
+    return std::shared_ptr<Image>(new Image(std::move(path), std::move(source)));
 }
 
 std::shared_ptr<Image> Image::fromContentName(std::string name) {
     // Names are used as the lesson writes them; readRegularFile refuses an
     // empty name or one with a NUL byte as Missing.
-    return fromFile(std::move(name));
+    std::shared_ptr<Image> image = fromFile(std::move(name));
+    image->fromLessonFolder_ = true;
+    return image;
 }
 
 std::shared_ptr<Image> Image::fromSource(std::string name, ImageSource source) {
@@ -154,20 +155,37 @@ void Image::addObserver(ImageObserver* o) {
     observers_.push_back(o->link());
 }
 
-void Image::load() {
+LoadedPicture loadPicture(const ImageSource& source) {
+    LoadedPicture loaded;
     // An exception leaving a loader thread would end the program; a source
     // that throws or runs out of memory is just a picture that failed.
-    DecodedPicture decoded;
-    std::vector<std::uint8_t> bytes;
     try {
-        decoded.problem = source_ ? source_(bytes) : LoadProblem::Missing;
-        if (decoded.problem == LoadProblem::None) decoded = decodePictureCompact(bytes.data(), bytes.size());
+        loaded.decoded.problem = source ? source(loaded.bytes) : LoadProblem::Missing;
+        if (loaded.decoded.problem == LoadProblem::None) {
+            loaded.decoded = decodePictureCompact(loaded.bytes.data(), loaded.bytes.size());
+        }
     } catch (const std::bad_alloc&) {
-        decoded = {nullptr, LoadProblem::OutOfMemory};
+        loaded.decoded = {nullptr, LoadProblem::OutOfMemory};
     } catch (...) {
-        decoded = {nullptr, LoadProblem::FetchFailed};
+        loaded.decoded = {nullptr, LoadProblem::FetchFailed};
     }
-    finishLoading(std::move(decoded), std::move(bytes));
+    return loaded;
+}
+
+ImageSource localPictureFile(std::string path) {
+    return [path = std::move(path)](std::vector<std::uint8_t>& bytes) {
+        return readRegularFile(path, kMaxPictureFileBytes, bytes);
+    };
+}
+
+void Image::load() {
+    if (fromLessonFolder_) {
+        if (std::optional<LoadedPicture> prepared = PicturesAhead::take(name_)) {
+            finishLoading(std::move(*prepared));
+            return;
+        }
+    }
+    finishLoading(loadPicture(source_));
 }
 
 void Image::loadOnThisThread() {
@@ -222,7 +240,9 @@ int Image::check(ImageObserver* observer) {
 
 LoadProblem Image::problem() const { return problem_.load(std::memory_order_acquire); }
 
-void Image::finishLoading(DecodedPicture decoded, std::vector<std::uint8_t> file) {
+void Image::finishLoading(LoadedPicture loaded) {
+    DecodedPicture& decoded = loaded.decoded;
+    std::vector<std::uint8_t>& file = loaded.bytes;
     int flags;
     if (decoded.pixels || decoded.indexed) {
         const int width = decoded.indexed ? decoded.indexed->width : decoded.pixels->width();

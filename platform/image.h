@@ -16,6 +16,7 @@ namespace platform {
 
 class Image;
 struct DecodedPicture;
+struct LoadedPicture;
 class Graphics;
 
 // Receives news about an image as it loads. Notifications are delivered on
@@ -125,12 +126,13 @@ private:
     void addObserver(ImageObserver* o);
     void startLoading();
     void load();
-    void finishLoading(DecodedPicture decoded, std::vector<std::uint8_t> file);
+    void finishLoading(LoadedPicture loaded);
     void notifyObservers(int flags);
     friend class ImageLoader;
 
     std::string name_;
     ImageSource source_;
+    bool fromLessonFolder_ = false;  // made by fromContentName: PicturesAhead may have it
     std::atomic<int> status_{0};
     std::atomic<bool> started_{false};
     std::atomic<int> width_{-1};
@@ -182,6 +184,20 @@ DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
 // decodePicture, except that a GIF picture whose one frame fills it is given
 // as palette indices (indexed), as an Image keeps it.
 DecodedPicture decodePictureCompact(const std::uint8_t* data, std::size_t size);
+
+// A picture as loading leaves it: the bytes of its file (empty when they
+// could not be had) and what decoding them gave.
+struct LoadedPicture {
+    std::vector<std::uint8_t> bytes;
+    DecodedPicture decoded;
+};
+// Takes the bytes from the source and decodes them with
+// decodePictureCompact; what the source or the decoder throws becomes the
+// problem (OutOfMemory, or FetchFailed for anything else). Never throws.
+LoadedPicture loadPicture(const ImageSource& source);
+// The source of a local picture file: only a regular file of at most
+// kMaxPictureFileBytes is read.
+ImageSource localPictureFile(std::string path);
 
 // decodePicture for callers that only need the pixels: null on any failure.
 std::unique_ptr<Surface> decodeImage(const std::vector<std::uint8_t>& bytes);

@@ -113,13 +113,14 @@ void LoadFrame::run() {
     Pelorin::numGlyphs = int(glyphNames->size());
     const int total = Pelorin::numGlyphs + Pelorin::NUM_FIXED_IMAGES;
     Pelorin::theImages.assign(std::size_t(total), nullptr);
-    // Hosted, the pictures are asked for ahead of this loop, a few at a
-    // time: where each request has a high fixed cost (a browser) that saves
-    // most of the wait. The loop still loads them one after the other.
+    // The pictures are made ready ahead of this loop, a few at a time:
+    // hosted, asked for, where each request has a high fixed cost (a
+    // browser); stand-alone, read and decoded on the second core. The loop
+    // still loads them one after the other.
     std::vector<std::string> names;
     names.reserve(std::size_t(total));
     for (int i = 0; i < total; ++i) names.push_back(getImageName(i).value_or(""));
-    std::unique_ptr<platform::FetchAhead> ahead = platform::fetchContentImagesAhead(host, std::move(names));
+    std::unique_ptr<platform::ReadAhead> ahead = platform::fetchContentImagesAhead(host, std::move(names));
     for (int i = 0; i < total; ++i) {
         setText("Loading Image " + std::to_string(i + 1) + " of " + std::to_string(total));
         auto image = loadImage(getImageName(i).value_or(""));

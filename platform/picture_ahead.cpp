@@ -1,0 +1,163 @@
+#include "platform/picture_ahead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace platform {
+
+// The list, the pictures between the reader's place and the furthest one
+// begun, and the thread. Guarded by activeLock.
+struct PicturesAhead::State {
+    enum class Step { Waiting, InHand, Ready };
+    struct Slot {
+        Step step = Step::Waiting;
+        LoadedPicture picture;
+        std::size_t heldBytes = 0;
+    };
+
+    std::vector<std::string> names;
+    std::size_t first = 0;    // the reader has moved past the names before it
+    std::size_t next = 0;     // no picture after the names before it is begun
+    std::deque<Slot> slots;   // names first .. next-1
+    std::size_t heldBytes = 0;
+    bool stopping = false;
+    std::condition_variable changed;
+    std::thread worker;
+
+    // Drops the slots of the names before index (the reader passed them).
+    void dropBefore(std::size_t index) {
+        while (first < index && first < next) {
+            heldBytes -= slots.front().heldBytes;
+            slots.pop_front();
+            ++first;
+        }
+        first = std::max(first, index);
+        next = std::max(next, first);
+    }
+
+    // Claims the first picture nobody has begun, within the bounds: its
+    // index, or nothing.
+    std::optional<std::size_t> claim() {
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].step == Step::Waiting) {
+                slots[i].step = Step::InHand;
+                return first + i;
+            }
+        }
+        if (next >= names.size() || next - first >= kMaxAhead || heldBytes >= kMaxHeldBytes) return std::nullopt;
+        slots.emplace_back().step = Step::InHand;
+        return next++;
+    }
+
+    // Reads and decodes a claimed picture with the lock released, and keeps
+    // it for the reader unless the reader has passed it meanwhile.
+    void prepare(std::size_t index, std::unique_lock<std::mutex>& guard) {
+        const std::string name = names[index];
+        guard.unlock();
+        LoadedPicture picture = loadPicture(localPictureFile(name));
+        guard.lock();
+        if (index < first) return;
+        Slot& slot = slots[index - first];
+        slot.heldBytes = sizeOf(picture);
+        slot.picture = std::move(picture);
+        slot.step = Step::Ready;
+        heldBytes += slot.heldBytes;
+        changed.notify_all();
+    }
+
+    // What a prepared picture holds on to until the reader takes it.
+    static std::size_t sizeOf(const LoadedPicture& p) {
+        std::size_t bytes = p.bytes.capacity();
+        if (p.decoded.indexed) bytes += p.decoded.indexed->indices.size();
+        if (p.decoded.pixels) {
+            bytes += std::size_t(p.decoded.pixels->width()) * std::size_t(p.decoded.pixels->height()) * 4;
+        }
+        return bytes;
+    }
+};
+
+namespace {
+
+std::mutex activeLock;
+// The list being prepared; at most one at a time.
+std::shared_ptr<PicturesAhead::State> active;
+
+void prepareAll(const std::shared_ptr<PicturesAhead::State>& state) {
+    std::unique_lock<std::mutex> guard(activeLock);
+    for (;;) {
+        std::optional<std::size_t> index;
+        state->changed.wait(guard, [&] { return state->stopping || (index = state->claim()).has_value(); });
+        if (state->stopping) return;
+        state->prepare(*index, guard);
+    }
+}
+
+}  // namespace
+
+PicturesAhead::PicturesAhead(std::vector<std::string> names) {
+    std::lock_guard<std::mutex> guard(activeLock);
+    if (active || names.empty()) return;
+    state_ = std::make_shared<State>();
+    state_->names = std::move(names);
+    active = state_;
+    // A machine without a thread to spare loads every picture on the reader's.
+    try {
+        state_->worker = std::thread(prepareAll, state_);
+    } catch (const std::system_error&) {
+        active.reset();
+        state_.reset();
+    }
+}
+
+PicturesAhead::~PicturesAhead() {
+    if (!state_) return;
+    {
+        std::lock_guard<std::mutex> guard(activeLock);
+        state_->stopping = true;
+        if (active == state_) active.reset();
+    }
+    state_->changed.notify_all();
+    state_->worker.join();
+}
+
+std::optional<LoadedPicture> PicturesAhead::take(const std::string& name) {
+    std::unique_lock<std::mutex> guard(activeLock);
+    const std::shared_ptr<State> state = active;
+    for (;;) {
+        if (!state || state->stopping) return std::nullopt;
+        // The name's place in the list, looked for a short way past the
+        // reader's: a reader that asks for names out of order gets no help.
+        const std::size_t end = std::min(state->names.size(), state->first + 2 * kMaxAhead);
+        std::size_t index = state->first;
+        while (index < end && state->names[index] != name) ++index;
+        if (index == end) return std::nullopt;
+        if (index >= state->next || state->slots[index - state->first].step == State::Step::Waiting) {
+            // Not begun: the reader loads this one itself, and the preparing
+            // goes on after it.
+            state->dropBefore(index + 1);
+            state->changed.notify_all();
+            return std::nullopt;
+        }
+        state->dropBefore(index);
+        if (state->slots.front().step == State::Step::Ready) {
+            LoadedPicture picture = std::move(state->slots.front().picture);
+            state->dropBefore(index + 1);
+            state->changed.notify_all();
+            return picture;
+        }
+        // The thread has it in hand. Rather than wait idle, the reader
+        // prepares a picture further on, if one is free.
+        if (std::optional<std::size_t> further = state->claim()) {
+            state->prepare(*further, guard);
+        } else {
+            state->changed.wait(guard);
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fetch_ahead.h"
+#include "platform/image.h"
+
+namespace platform {
+
+// Reads and decodes the pictures of a stand-alone lesson, in the order given,
+// on a thread of its own, ahead of a reader that loads them strictly one
+// after the other (the loading window): with a second core, the reader finds
+// most pictures ready instead of reading and decoding each itself.
+//
+// While this object lives, an Image made by Image::fromContentName for one of
+// these names takes its prepared result when it loads; the result is the one
+// it would have reached itself (the same file read the same way, the same
+// decoder). Pictures are prepared at most kMaxAhead pictures and kMaxHeldBytes
+// ahead of the reader; a name the reader skips is dropped, a name it asks for
+// out of order is loaded the usual way and the preparing goes on after it.
+// One list is prepared at a time: a second object waits its turn by doing
+// nothing (its reader loads every picture itself). Destroying the object
+// stops the thread after the picture in hand and drops what was not taken.
+class PicturesAhead : public ReadAhead {
+public:
+    static constexpr std::size_t kMaxAhead = 16;
+    static constexpr std::size_t kMaxHeldBytes = 16u << 20;
+
+    explicit PicturesAhead(std::vector<std::string> names);
+    ~PicturesAhead() override;
+    PicturesAhead(const PicturesAhead&) = delete;
+    PicturesAhead& operator=(const PicturesAhead&) = delete;
+
+    // The prepared picture for a name of the list being prepared, waiting
+    // while it is in hand; nothing when no list is being prepared or the name
+    // is not next in it, and then the caller loads the picture itself.
+    static std::optional<LoadedPicture> take(const std::string& name);
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace platform
