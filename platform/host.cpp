@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include "platform/picture_ahead.h"
+
 #include <algorithm>
 #include <exception>
 #include <string_view>
@@ -109,7 +111,7 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
     return LineReader(std::move(body));
 }
 
-std::unique_ptr<FetchAhead> HostServices::fetchImagesAhead(const Url& base, std::vector<std::string> names) const {
+std::unique_ptr<ReadAhead> HostServices::fetchImagesAhead(const Url& base, std::vector<std::string> names) const {
     FetchLimits limits = pictureLimits();
     limits.budget = std::make_shared<FetchBudget>(kPictureStrikes, std::max(1L, limits_.totalTimeoutMs / 2));
     {
@@ -117,28 +119,35 @@ std::unique_ptr<FetchAhead> HostServices::fetchImagesAhead(const Url& base, std:
         pictureBudget_ = limits.budget;
     }
     // The files the pack answers for are not asked for (a name that does
-    // not resolve is passed over).
+    // not resolve is passed over). When it answers for them all, there is
+    // nothing to ask for, and they are read from it and decoded ahead.
+    std::vector<PicturesAhead::Planned> packed;
+    bool allPacked = true;
     for (std::string& name : names) {
         std::optional<Url> url = base.resolve(name);
-        std::string_view packed;
-        if (url && pack_->find(*url, packed) != PackedFiles::Answer::NotPacked) name.clear();
+        std::string_view held;
+        if (url && pack_->find(*url, held) != PackedFiles::Answer::NotPacked) {
+            packed.push_back({url->toString(), pictureSource(url)});
+            name.clear();
+        } else if (url) {
+            allPacked = false;
+        }
     }
+    if (allPacked && !packed.empty()) return std::make_unique<PicturesAhead>(std::move(packed));
     return std::make_unique<FetchAhead>(base, std::move(names), limits);
 }
 
-std::shared_ptr<Image> HostServices::getImage(const Url& base, const std::string& name) const {
-    // Resolved now, fetched later: the source runs on the loader thread and
+ImageSource HostServices::pictureSource(const std::optional<Url>& url) const {
+    // Resolved now, fetched later: the source runs on a loader thread and
     // must not depend on this object still being alive. The budget is held
     // weakly: it ends with its loading, and a picture fetched later waits
     // only its own time.
-    std::optional<Url> url = base.resolve(name);
     std::weak_ptr<FetchBudget> budget;
     {
         std::lock_guard<std::mutex> guard(budgetLock_);
         budget = pictureBudget_;
     }
-    return Image::fromSource(name, [url, limits = pictureLimits(), budget,
-                                    pack = pack_](std::vector<std::uint8_t>& bytes) {
+    return [url, limits = pictureLimits(), budget, pack = pack_](std::vector<std::uint8_t>& bytes) {
         bytes.clear();
         if (!url.has_value()) return LoadProblem::Missing;  // the name leaves its base's folder
         std::string_view packed;
@@ -157,7 +166,13 @@ std::shared_ptr<Image> HostServices::getImage(const Url& base, const std::string
         if (fetchUrl(*url, bytes, shared)) return LoadProblem::None;
         bytes.clear();
         return LoadProblem::FetchFailed;
-    });
+    };
+}
+
+std::shared_ptr<Image> HostServices::getImage(const Url& base, const std::string& name) const {
+    std::optional<Url> url = base.resolve(name);
+    std::string key = url ? url->toString() : std::string();
+    return Image::fromSource(name, pictureSource(url), std::move(key));
 }
 
 }  // namespace platform

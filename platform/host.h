@@ -45,12 +45,14 @@ public:
 
     // Asks for the pictures that getImage(base, name) will fetch, in this
     // order, ahead of their loading (see FetchAhead); kept up while the
-    // result lives. While it lives, every picture fetched shares one budget
+    // result lives. When the lesson pack holds them all (or says they are
+    // missing), nothing is asked for: they are read from the pack and
+    // decoded ahead instead (PicturesAhead). While it lives, every picture fetched shares one budget
     // of time (FetchBudget): once kPictureStrikes requests have run out of
     // time, the pictures still to come have half the longest wait for one
     // file more in all, so a server that never answers costs at most
     // kPictureStrikes + 1/2 times that wait, however many pictures there are.
-    std::unique_ptr<FetchAhead> fetchImagesAhead(const Url& base, std::vector<std::string> names) const;
+    std::unique_ptr<ReadAhead> fetchImagesAhead(const Url& base, std::vector<std::string> names) const;
 
     static constexpr int kPictureStrikes = 3;
 
@@ -58,6 +60,9 @@ public:
 
 private:
     FetchLimits pictureLimits() const;
+    // Where getImage's picture of a resolved name comes from: the pack, or
+    // the server; Missing for a name that did not resolve.
+    ImageSource pictureSource(const std::optional<Url>& url) const;
 
     Url codeBase_;
     Url documentBase_;

@@ -72,13 +72,15 @@ std::shared_ptr<Image> Image::fromFile(std::string path) {
 std::shared_ptr<Image> Image::fromContentName(std::string name) {
     // Names are used as the lesson writes them; readRegularFile refuses an
     // empty name or one with a NUL byte as Missing.
-    std::shared_ptr<Image> image = fromFile(std::move(name));
-    image->fromLessonFolder_ = true;
-    return image;
+    ImageSource source = localPictureFile(name);
+    std::string key = name;
+    return fromSource(std::move(name), std::move(source), std::move(key));
 }
 
-std::shared_ptr<Image> Image::fromSource(std::string name, ImageSource source) {
-    return std::shared_ptr<Image>(new Image(std::move(name), std::move(source)));
+std::shared_ptr<Image> Image::fromSource(std::string name, ImageSource source, std::string aheadKey) {
+    std::shared_ptr<Image> image(new Image(std::move(name), std::move(source)));
+    image->aheadKey_ = std::move(aheadKey);
+    return image;
 }
 
 std::shared_ptr<Image> Image::createOffscreen(int width, int height, double scale) {
@@ -179,8 +181,8 @@ ImageSource localPictureFile(std::string path) {
 }
 
 void Image::load() {
-    if (fromLessonFolder_) {
-        if (std::optional<LoadedPicture> prepared = PicturesAhead::take(name_)) {
+    if (!aheadKey_.empty()) {
+        if (std::optional<LoadedPicture> prepared = PicturesAhead::take(aheadKey_)) {
             finishLoading(std::move(*prepared));
             return;
         }

@@ -72,7 +72,9 @@ public:
     // empty name or one holding a NUL byte is refused (Missing).
     static std::shared_ptr<Image> fromContentName(std::string name);
     // A picture whose bytes come from the given source (network, memory, ...).
-    static std::shared_ptr<Image> fromSource(std::string name, ImageSource source);
+    // With a key, a PicturesAhead that prepares a picture of that key gives
+    // its result instead (the same source read and decoded ahead).
+    static std::shared_ptr<Image> fromSource(std::string name, ImageSource source, std::string aheadKey = {});
     // A complete, writable off-screen image (opaque white until drawn on),
     // width x height logical pixels held at the scale (see Surface).
     static std::shared_ptr<Image> createOffscreen(int width, int height, double scale = 1.0);
@@ -132,7 +134,7 @@ private:
 
     std::string name_;
     ImageSource source_;
-    bool fromLessonFolder_ = false;  // made by fromContentName: PicturesAhead may have it
+    std::string aheadKey_;  // empty: no PicturesAhead has it
     std::atomic<int> status_{0};
     std::atomic<bool> started_{false};
     std::atomic<int> width_{-1};

@@ -20,16 +20,16 @@ struct PicturesAhead::State {
         std::size_t heldBytes = 0;
     };
 
-    std::vector<std::string> names;
-    std::size_t first = 0;    // the reader has moved past the names before it
-    std::size_t next = 0;     // no picture after the names before it is begun
-    std::deque<Slot> slots;   // names first .. next-1
+    std::vector<PicturesAhead::Planned> pictures;
+    std::size_t first = 0;    // the reader has moved past the pictures before it
+    std::size_t next = 0;     // no picture from here on is begun
+    std::deque<Slot> slots;   // pictures first .. next-1
     std::size_t heldBytes = 0;
     bool stopping = false;
     std::condition_variable changed;
     std::thread worker;
 
-    // Drops the slots of the names before index (the reader passed them).
+    // Drops the slots of the pictures before index (the reader passed them).
     void dropBefore(std::size_t index) {
         while (first < index && first < next) {
             heldBytes -= slots.front().heldBytes;
@@ -49,7 +49,7 @@ struct PicturesAhead::State {
                 return first + i;
             }
         }
-        if (next >= names.size() || next - first >= kMaxAhead || heldBytes >= kMaxHeldBytes) return std::nullopt;
+        if (next >= pictures.size() || next - first >= kMaxAhead || heldBytes >= kMaxHeldBytes) return std::nullopt;
         slots.emplace_back().step = Step::InHand;
         return next++;
     }
@@ -57,9 +57,9 @@ struct PicturesAhead::State {
     // Reads and decodes a claimed picture with the lock released, and keeps
     // it for the reader unless the reader has passed it meanwhile.
     void prepare(std::size_t index, std::unique_lock<std::mutex>& guard) {
-        const std::string name = names[index];
+        const ImageSource source = pictures[index].source;
         guard.unlock();
-        LoadedPicture picture = loadPicture(localPictureFile(name));
+        LoadedPicture picture = loadPicture(source);
         guard.lock();
         if (index < first) return;
         Slot& slot = slots[index - first];
@@ -99,11 +99,24 @@ void prepareAll(const std::shared_ptr<PicturesAhead::State>& state) {
 
 }  // namespace
 
-PicturesAhead::PicturesAhead(std::vector<std::string> names) {
+namespace {
+
+std::vector<PicturesAhead::Planned> localFiles(const std::vector<std::string>& names) {
+    std::vector<PicturesAhead::Planned> files;
+    files.reserve(names.size());
+    for (const std::string& name : names) files.push_back({name, localPictureFile(name)});
+    return files;
+}
+
+}  // namespace
+
+PicturesAhead::PicturesAhead(const std::vector<std::string>& names) : PicturesAhead(localFiles(names)) {}
+
+PicturesAhead::PicturesAhead(std::vector<Planned> pictures) {
     std::lock_guard<std::mutex> guard(activeLock);
-    if (active || names.empty()) return;
+    if (active || pictures.empty()) return;
     state_ = std::make_shared<State>();
-    state_->names = std::move(names);
+    state_->pictures = std::move(pictures);
     active = state_;
     // A machine without a thread to spare loads every picture on the reader's.
     try {
@@ -125,16 +138,16 @@ PicturesAhead::~PicturesAhead() {
     state_->worker.join();
 }
 
-std::optional<LoadedPicture> PicturesAhead::take(const std::string& name) {
+std::optional<LoadedPicture> PicturesAhead::take(const std::string& key) {
     std::unique_lock<std::mutex> guard(activeLock);
     const std::shared_ptr<State> state = active;
     for (;;) {
         if (!state || state->stopping) return std::nullopt;
-        // The name's place in the list, looked for a short way past the
-        // reader's: a reader that asks for names out of order gets no help.
-        const std::size_t end = std::min(state->names.size(), state->first + 2 * kMaxAhead);
+        // The key's place in the list, looked for a short way past the
+        // reader's: a reader that asks for pictures out of order gets no help.
+        const std::size_t end = std::min(state->pictures.size(), state->first + 2 * kMaxAhead);
         std::size_t index = state->first;
-        while (index < end && state->names[index] != name) ++index;
+        while (index < end && state->pictures[index].key != key) ++index;
         if (index == end) return std::nullopt;
         if (index >= state->next || state->slots[index - state->first].step == State::Step::Waiting) {
             // Not begun: the reader loads this one itself, and the preparing

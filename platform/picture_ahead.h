@@ -11,15 +11,16 @@
 
 namespace platform {
 
-// Reads and decodes the pictures of a stand-alone lesson, in the order given,
-// on a thread of its own, ahead of a reader that loads them strictly one
-// after the other (the loading window): with a second core, the reader finds
-// most pictures ready instead of reading and decoding each itself.
+// Reads and decodes the pictures of a lesson, in the order given, on a
+// thread of its own, ahead of a reader that loads them strictly one after the
+// other (the loading window), which, rather than wait idle, prepares one
+// further on itself: with a second core, both decode.
 //
-// While this object lives, an Image made by Image::fromContentName for one of
-// these names takes its prepared result when it loads; the result is the one
-// it would have reached itself (the same file read the same way, the same
-// decoder). Pictures are prepared at most kMaxAhead pictures and kMaxHeldBytes
+// While this object lives, an Image whose ahead key (Image::fromSource) is
+// one of these keys takes its prepared result when it loads; the result is
+// the one it would have reached itself (the same source, the same decoder).
+// A stand-alone lesson's pictures are keyed by their names as the lesson
+// writes them (Image::fromContentName). Pictures are prepared at most kMaxAhead pictures and kMaxHeldBytes
 // ahead of the reader; a name the reader skips is dropped, a name it asks for
 // out of order is loaded the usual way and the preparing goes on after it.
 // One list is prepared at a time: a second object waits its turn by doing
@@ -30,15 +31,21 @@ public:
     static constexpr std::size_t kMaxAhead = 16;
     static constexpr std::size_t kMaxHeldBytes = 16u << 20;
 
-    explicit PicturesAhead(std::vector<std::string> names);
+    struct Planned {
+        std::string key;
+        ImageSource source;
+    };
+    explicit PicturesAhead(std::vector<Planned> pictures);
+    // Local files by their names, as Image::fromContentName reads them.
+    explicit PicturesAhead(const std::vector<std::string>& names);
     ~PicturesAhead() override;
     PicturesAhead(const PicturesAhead&) = delete;
     PicturesAhead& operator=(const PicturesAhead&) = delete;
 
-    // The prepared picture for a name of the list being prepared, waiting
-    // while it is in hand; nothing when no list is being prepared or the name
+    // The prepared picture for a key of the list being prepared, waiting
+    // while it is in hand; nothing when no list is being prepared or the key
     // is not next in it, and then the caller loads the picture itself.
-    static std::optional<LoadedPicture> take(const std::string& name);
+    static std::optional<LoadedPicture> take(const std::string& key);
 
     struct State;
 

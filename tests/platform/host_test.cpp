@@ -176,7 +176,7 @@ TEST_F(PackedHost, OneRequestBringsEveryFile) {
     HostServices host(*code_, *code_);
 
     EXPECT_EQ(text(host, "vocabulary.txt"), "W:packed|");
-    std::unique_ptr<platform::FetchAhead> ahead = host.fetchImagesAhead(*code_, {"glyphs/a1.gif", "glyphs/b2.gif"});
+    std::unique_ptr<platform::ReadAhead> ahead = host.fetchImagesAhead(*code_, {"glyphs/a1.gif", "glyphs/b2.gif"});
     EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/a1.gif")) & ImageObserver::ALLBITS);
     // Not in the pack, though the server has it: the pack is the lesson.
     EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/b2.gif")) & ImageObserver::ERROR);
