@@ -99,6 +99,16 @@ mergeInto(LibraryManager.library, {
       var delivered = body && (ptr || body.length === 0) ? 1 : 0;
       _pelorin_fetch_arrived(setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0);
     };
+    // The page read the lesson pack whole as it loaded (pelorin-start.js):
+    // the first request for it takes those bytes instead of asking again.
+    var early = typeof window === 'object' ? window.pelorinLessonPack : null;
+    if (early && early.url === url) {
+      window.pelorinLessonPack = null;
+      if (early.bytes.length <= maxBytes) {
+        answer(early.bytes);
+        return;
+      }
+    }
     fetch(url, {signal: controller.signal, redirect: 'error', credentials: 'same-origin'})
       .then(function(response) {
         if (response.status < 200 || response.status >= 300) throw new Error('status ' + response.status);

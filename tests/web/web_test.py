@@ -557,7 +557,17 @@ def case_offline_and_changed_lesson(s):
     try:
         shutil.copytree(s.site, site, dirs_exist_ok=True)
         port = s.serve(site)
-        online = s.start_to_menu()
+        # The page reads the pack as it loads; a start then takes it from the page, not asking again.
+        s.open_page()
+        b.wait("the page's reading of the pack", lambda: b.eval("!!window.pelorinLessonPack"), STEP_TIMEOUT)
+        pressed = b.eval("performance.now()")
+        s.press_status()
+        s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
+        s.away()
+        online = s.stable(MAIN)
+        again = b.eval(f"performance.getEntriesByType('resource').filter(e => e.name.endsWith('/lessons.tar') &&"
+                       f" e.startTime > {pressed}).length")
+        assert again == 0, f"the tutor fetched the pack again ({again} times) instead of taking the page's"
         # The page, the tutor and the service worker may each ask for the pack (this server forbids the
         # browser to keep anything), but no lesson file is asked for on its own.
         requested = [path for path, _ in s.requests()]

@@ -112,7 +112,12 @@
         return response.arrayBuffer().then(function (bytes) {
           if (bytes.byteLength < 512) return 'no tar archive';
           var magic = String.fromCharCode.apply(null, new Uint8Array(bytes, 257, 5));
-          return magic === 'ustar' ? null : 'no tar archive';
+          if (magic !== 'ustar') return 'no tar archive';
+          // Handed to the tutor when it first asks for this address (the
+          // fetching code of pelorin.js), so that a start does not fetch the
+          // pack a second time through the service worker.
+          window.pelorinLessonPack = {url: url, bytes: new Uint8Array(bytes)};
+          return null;
         }, function () { return null; });
       }
       if (response.body) response.body.cancel();
