@@ -169,7 +169,9 @@ class Browser:
                 time.sleep(0.1)
         if page is None:
             raise RuntimeError("chromium did not open its DevTools port within 60 s")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=60,
+        # A page under a hostile server (a dozen gzip bombs streaming at once) has kept its thread from
+        # answering for over a minute on a busy two-core machine; the waits of the cases bound the rest.
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=180,
                                               suppress_origin=True)
         self.call("Runtime.enable")
         self.call("Page.enable")
