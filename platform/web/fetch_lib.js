@@ -28,6 +28,25 @@ mergeInto(LibraryManager.library, {
       if (worker) worker.postMessage({abandon: url});
     },
 
+    // Answers that found the program's queue full, oldest first: they go in
+    // as soon as there is room, never waiting here (fetch_web.cpp).
+    backlog: [],
+    retrying: 0,
+
+    handOver: function(args) {
+      var backlog = PelorinFetch.backlog;
+      if (backlog.length === 0 && _pelorin_fetch_arrived.apply(null, args)) return;
+      backlog.push(args);
+      if (!PelorinFetch.retrying) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
+    },
+
+    flush: function() {
+      PelorinFetch.retrying = 0;
+      var backlog = PelorinFetch.backlog;
+      while (backlog.length > 0 && _pelorin_fetch_arrived.apply(null, backlog[0])) backlog.shift();
+      if (backlog.length > 0) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
+    },
+
     readBody: function(response, maxBytes, keepPartial, controller) {
       var declared = Number(response.headers.get('Content-Length'));
       if (declared > maxBytes && !keepPartial) {
@@ -97,7 +116,7 @@ mergeInto(LibraryManager.library, {
       }
       // 1 delivered, 2 ran out of time, 0 failed otherwise.
       var delivered = body && (ptr || body.length === 0) ? 1 : 0;
-      _pelorin_fetch_arrived(setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0);
+      PelorinFetch.handOver([setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0]);
     };
     // The page read the lesson pack whole as it loaded (pelorin-start.js):
     // the first request for it takes those bytes instead of asking again.
