@@ -47,7 +47,19 @@ mergeInto(LibraryManager.library, {
       if (backlog.length > 0) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
     },
 
-    readBody: function(response, maxBytes, keepPartial, controller) {
+    // The page keeps a list of the lesson files asked for and of those taken
+    // whole (pelorin-start.js): its service worker keeps only those for
+    // offline visits.
+    noteAsked: function(url) {
+      var files = typeof window === 'object' ? window.pelorinFiles : null;
+      if (files) files.asked(url);
+    },
+    noteWhole: function(url, size) {
+      var files = typeof window === 'object' ? window.pelorinFiles : null;
+      if (files) files.took(url, size);
+    },
+
+    readBody: function(response, maxBytes, keepPartial, controller, url) {
       var declared = Number(response.headers.get('Content-Length'));
       if (declared > maxBytes && !keepPartial) {
         controller.abort();
@@ -71,7 +83,10 @@ mergeInto(LibraryManager.library, {
       var reader = response.body.getReader();
       var next = function() {
         return reader.read().then(function(part) {
-          if (part.done) return joined();
+          if (part.done) {
+            PelorinFetch.noteWhole(url, total);
+            return joined();
+          }
           var chunk = part.value;
           if (total + chunk.length > maxBytes) {
             controller.abort();
@@ -118,20 +133,26 @@ mergeInto(LibraryManager.library, {
       var delivered = body && (ptr || body.length === 0) ? 1 : 0;
       PelorinFetch.handOver([setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0]);
     };
-    // The page read the lesson pack whole as it loaded (pelorin-start.js):
-    // the first request for it takes those bytes instead of asking again.
+    // The page reads the lesson pack as it loads (pelorin-start.js): the
+    // first request for it takes that reading, whatever comes of it, so that
+    // the pack is asked for once. This request's time and its loading's stop
+    // end the page's reading too, which then gives what arrived.
     var early = typeof window === 'object' ? window.pelorinLessonPack : null;
     if (early && early.url === url) {
       window.pelorinLessonPack = null;
-      if (early.bytes.length <= maxBytes) {
-        answer(early.bytes);
-        return;
-      }
+      controller.signal.addEventListener('abort', early.cut);
+      early.done.then(function(read) {
+        if (read.timedOut) timedOut = true;
+        var usable = read.bytes && (read.whole || keepPartial);
+        answer(usable ? read.bytes.subarray(0, Math.min(read.bytes.length, maxBytes)) : null);
+      });
+      return;
     }
+    PelorinFetch.noteAsked(url);
     fetch(url, {signal: controller.signal, redirect: 'error', credentials: 'same-origin'})
       .then(function(response) {
         if (response.status < 200 || response.status >= 300) throw new Error('status ' + response.status);
-        return PelorinFetch.readBody(response, maxBytes, !!keepPartial, controller);
+        return PelorinFetch.readBody(response, maxBytes, !!keepPartial, controller, url);
       })
       .then(answer, function() { answer(null); });
   },

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -325,7 +326,13 @@ bool fetchInto(const Url& url, Body& body, const FetchLimits& limits, bool keepP
     if (outcome == FetchRegistry::Outcome::NotAhead && !registry.fetch(url, limits, keepPartial, answer)) {
         return false;
     }
-    if (answer.size > limits.maxBodyBytes) {
+    // The check of a file's first bytes is made here, after it arrived: the
+    // one file that has it, the lesson pack, the page reads and checks
+    // itself as it streams (pelorin-start.js).
+    const bool refused =
+        limits.acceptsStart != nullptr &&
+        !limits.acceptsStart(std::string_view(reinterpret_cast<const char*>(answer.data), answer.data ? answer.size : 0));
+    if (answer.size > limits.maxBodyBytes || refused) {
         std::free(answer.data);
         return false;
     }
