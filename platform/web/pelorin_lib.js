@@ -192,7 +192,32 @@ mergeInto(LibraryManager.library, {
       win.y = at[1];
       win.frame.style.left = win.x + 'px';
       win.frame.style.top = (win.y - PelorinPage.barHeight) + 'px';
+      PelorinPage.fitGrips(win);
       return moved;
+    },
+
+    // The grips reach out of the frame, but never past the visible part of
+    // the page: a window against its edge (every window on a phone) must not
+    // make the page wider or taller, which a phone's browser would answer by
+    // letting the page scroll sideways or zooming out.
+    fitGrips: function(win) {
+      if (win.grips.length === 0 || !win.visible) return;
+      var v = PelorinPage.view(), r = win.frame.getBoundingClientRect();
+      var room = function(space) { return Math.max(0, Math.min(PelorinPage.edge, Math.floor(space))); };
+      var right = room(v.left + v.width - (r.right + window.scrollX));
+      var below = room(v.top + v.height - (r.bottom + window.scrollY));
+      var corner = PelorinPage.corner;
+      var grip = win.grips[0].style;
+      grip.right = -right + 'px';
+      grip.width = right + 'px';
+      grip = win.grips[1].style;
+      grip.bottom = -below + 'px';
+      grip.height = below + 'px';
+      grip = win.grips[2].style;
+      grip.right = -right + 'px';
+      grip.bottom = -below + 'px';
+      grip.width = (corner + right) + 'px';
+      grip.height = (corner + below) + 'px';
     },
 
     // The largest size a grip makes of a window: the screen's.

@@ -3,7 +3,7 @@
 
     site_server.py SITE [--plain] [--keep-alive] [--missing NAME]... [--cut NAME:BYTES]... [--log FILE]
                    [--hang-pictures] [--bomb-pictures] [--glyphs COUNT] [--port PORT] [--cacheable]
-                   [--trickle] [--cut-pack BYTES] [--random-pack MB]
+                   [--trickle] [--cut-pack BYTES] [--random-pack MB] [--hold NAME]
 
 Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
 cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
@@ -19,7 +19,9 @@ lesson files, makes the server one without the lesson pack (lessons.tar answered
 tutor asks for the files one by one. Three more hostile servers keep the pack: --trickle sends every lesson
 file (the pack, .txt, .gif, .jpg) at one byte a second after headers that announce it whole; --cut-pack
 announces the whole pack but sends only its first BYTES before the connection closes; --random-pack answers
-the pack's address with MB megabytes of random bytes. --port takes that port instead of a free one (to come back on the
+the pack's address with MB megabytes of random bytes. --hold keeps every request for NAME waiting,
+answered nothing, until a request for /release-held lets them all go on (a slow moment the test holds open
+on purpose, and ends when it is ready). --port takes that port instead of a free one (to come back on the
 same address after a stop). Every answer forbids the browser to keep it (Cache-Control: no-store), so
 that the tests see each request, except with --cacheable, which leaves caching to the browser as most
 servers do (with Last-Modified, and "304 Not Modified" for a copy that is still current).
@@ -31,6 +33,7 @@ import io
 import os
 import http.server
 import sys
+import threading
 import time
 
 
@@ -50,7 +53,10 @@ def main():
     parser.add_argument("--trickle", action="store_true")
     parser.add_argument("--cut-pack", type=int)
     parser.add_argument("--random-pack", type=int)
+    parser.add_argument("--hold", action="append", default=[])
     args = parser.parse_args()
+    held = {"/" + name.lstrip("/") for name in args.hold}
+    released = threading.Event()
     random_pack = os.urandom(args.random_pack << 20) if args.random_pack else None
     bomb = gzip.compress(bytes(256 << 20), compresslevel=9) if args.bomb_pictures else b""
     glyph_list = "".join(f"glyphs/none{k}.gif\n" for k in range(args.glyphs or 0)).encode()
@@ -75,6 +81,11 @@ def main():
 
         def send_head(self):
             path = self.path.split("?")[0]
+            if path == "/release-held":
+                released.set()
+                return self.answer(b"", "text/plain")
+            if path in held:
+                released.wait()
             picture = path.endswith((".gif", ".jpg"))
             if args.hang_pictures and picture:
                 # Holds the connection without a byte of an answer, until the client lets go of it.

@@ -20,6 +20,7 @@ import tarfile
 import tempfile
 import time
 import traceback
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp import Browser, WaitTimeout  # noqa: E402
@@ -129,6 +130,11 @@ class Session:
         self.url = f"http://127.0.0.1:{line[1]}/pelorin.html"
         return int(line[1])
 
+    def release_held(self):
+        """Lets the requests the server holds (--hold) go on."""
+        origin = self.url.rsplit("/", 1)[0]
+        urllib.request.urlopen(f"{origin}/release-held", timeout=STEP_TIMEOUT).read()
+
     def requests(self):
         """The paths the server was asked for, with the status it answered, in order."""
         with open(self.server_log) as log:
@@ -212,7 +218,9 @@ class Session:
 
 
 def case_status_button(s):
-    """Start -> "Pelorin is Loading" (inactive, a press does nothing) -> "Pelorin is Running" with the menu."""
+    """Start -> "Pelorin is Loading" (inactive, a press does nothing) -> "Pelorin is Running" with the menu.
+    The server holds the lesson (the pack, and the glyph list should the tutor ask for it on its own) until
+    the case has seen the loading and pressed again."""
     b = s.browser
     s.open_page()
     s.away()
@@ -230,8 +238,11 @@ def case_status_button(s):
     assert active == 0, f"'Pelorin is Loading' shows {active} pixels in the active text colour"
     s.shot("loading")
     # A press while loading: the button is inactive and nothing may happen.
-    assert not b.lines("pelorin: main menu shown"), "the menu came up before the press while loading"
+    assert not b.lines("pelorin: main menu shown"), "the menu came up while the server held the lesson"
     s.press_status()
+    s.away()
+    assert s.statuses() == ["Start Pelorin", "Pelorin is Loading"], f"a press while loading: {s.statuses()}"
+    s.release_held()
 
     s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
     lines = b.lines("pelorin: ")
@@ -980,6 +991,19 @@ def case_key_repeats(s):
     b.click_in(MAIN, *centre(DRILL_MAIN))
     b.wait("the main menu", lambda: b.digest(MAIN, MENU_TITLE) == menu_title, STEP_TIMEOUT)
 
+    # Escape held on the About box closes the box; its repeats are the same press, not a new one for the
+    # main menu, where Escape means Exit.
+    b.click_in(MAIN, *centre(MENU_BUTTONS["About"]))
+    b.wait("the About dialog", lambda: b.rect(ABOUT), STEP_TIMEOUT)
+    s.away()
+    s.stable(ABOUT)
+    hold_key(b, "Escape", "Escape", 27, 30)
+    b.wait("the About dialog to close", lambda: b.rect(ABOUT) is None, STEP_TIMEOUT)
+    # The click comes after the key's repeats, so once it has opened a drill they have all been handled.
+    assert b.rect(MAIN), "Escape held on the About box closed the main window too"
+    s.open_screen("Phonetics", menu_title)
+    assert "Redisplay Pelorin" not in s.statuses(), f"Escape held on the About box ended the tutor: {s.statuses()}"
+
 
 def title_drag(s, title, dx, dy):
     """Drags a window by its title bar; its frame's [left, top] on the page after."""
@@ -1042,10 +1066,13 @@ DRILLS = ("Phonetics", "Determinants", "Transliterate", "Vocabulary")
 
 
 def in_view(s, title):
-    """The window, title bar and all, lies wholly in the visible viewport, and the page has nothing to the side."""
+    """The window, title bar and all, lies wholly in the visible viewport, and the page has nothing to the side:
+    it is no wider than the device's screen (a phone's browser widens its viewport to fit a wider page)."""
     b = s.browser
     view = b.eval("[innerWidth, innerHeight, document.documentElement.scrollWidth,"
                   " visualViewport.pageLeft, visualViewport.pageTop, visualViewport.scale]")
+    width = DEVICES[s.name][0]
+    assert view[0] == width, f"the viewport is {view[0]} px wide on a {width} px screen"
     r = b.rect(title)
     bar = b.frame(title)["bar"]
     top = bar[1] if bar else r[1]
@@ -1165,11 +1192,64 @@ def case_device(s):
         assert edges[0] > 1.5 * edges[1], f"the title drawn at ratio 2 is no sharper: {edges}"
 
 
+# How long the tap storm lasts, and how many taps DevTools is handed at once. Before the page's thread
+# stopped taking locks, the storm froze it for good within half a minute here.
+STORM_SECONDS = 60
+STORM_BURST = 40
+
+
+def case_tap_storm(s):
+    """Touch taps as fast as DevTools sends them, on a phone, for a minute: over the drills' buttons, their
+    answers, Hint and Main, and the About box's button when it is up (never Exit). The page's thread never
+    stops answering (the watcher fails the case with the threads' stacks if it does), and afterwards the
+    tutor answers taps as before."""
+    b = s.browser
+    width, height, ratio = DEVICES["phone-portrait"]
+    b.emulate(width, height, ratio)
+    s.open_page()
+    b.tap_in(PANEL, 0.5, 0.5)
+    s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
+    menu = s.stable(MAIN)
+    menu_title = b.digest(MAIN, MENU_TITLE)
+    spots = ([centre(MENU_BUTTONS[d]) for d in DRILLS] + [centre(c) for c in DRILL_CHOICES] +
+             [centre(DRILL_HINT), centre(DRILL_MAIN)])
+    began = time.monotonic()
+    taps = 0
+    while time.monotonic() - began < STORM_SECONDS:
+        about = b.rect(ABOUT)
+        r = about or b.rect(MAIN)
+        assert r, "the main window went away during the taps"
+        calls = []
+        for k in range(STORM_BURST):
+            fx, fy = centre(ABOUT_CLOSE) if about else spots[(taps + k) % len(spots)]
+            x, y = r[0] + fx * r[2], r[1] + fy * r[3]
+            calls += [("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]}),
+                      ("Input.dispatchTouchEvent", {"type": "touchMove", "touchPoints": [{"x": x + 2, "y": y + 1}]}),
+                      ("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})]
+        b.burst(calls)
+        taps += STORM_BURST
+    print(f"    {taps} taps in {time.monotonic() - began:.0f} s")
+    # Back to the main menu, and into a drill: the tutor still answers.
+    if b.rect(ABOUT):
+        b.tap_in(ABOUT, *centre(ABOUT_CLOSE))
+        b.wait("the About dialog to close", lambda: b.rect(ABOUT) is None, STEP_TIMEOUT)
+    s.stable(MAIN)
+    if b.digest(MAIN, MENU_TITLE) != menu_title:
+        b.tap_in(MAIN, *centre(DRILL_MAIN))
+        b.wait("the main menu", lambda: b.digest(MAIN, MENU_TITLE) == menu_title, STEP_TIMEOUT)
+    assert s.stable(MAIN) == menu, "the main menu looks otherwise after the taps"
+    b.tap_in(MAIN, *centre(MENU_BUTTONS["Vocabulary"]))
+    b.wait("the Vocabulary drill", lambda: b.digest(MAIN, MENU_TITLE) not in (None, menu_title), STEP_TIMEOUT)
+    s.stable(MAIN)
+    assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the drill shows no glyphs after the taps"
+    s.shot("after")
+
+
 MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
 DRILL_FILES = ("phonetics.txt", "determinants.txt", "vocabulary.txt", "transliterate.txt")
 
 CASES = [
-    ("status-button", case_status_button, ()),
+    ("status-button", case_status_button, ("--hold", "lessons.tar", "--hold", "glyphs/glyphs.txt")),
     ("drill-answers", case_drill_answers, ()),
     ("about-modal", case_about_is_modal, ()),
     ("leave-and-redisplay", case_leave_and_redisplay, ()),
@@ -1189,6 +1269,7 @@ CASES = [
     ("windows-reachable", case_windows_reachable, ()),
     ("offline-and-changed-lesson", case_offline_and_changed_lesson, ()),
     *((name, case_device, ()) for name in DEVICES),
+    ("tap-storm", case_tap_storm, ()),
 ]
 
 
