@@ -11,6 +11,7 @@
 #include "platform/image.h"
 #include "platform/threads.h"
 #include "tests/platform/headless.h"
+#include "tests/support/tempfolder.h"
 
 namespace platform::testing {
 namespace {
@@ -478,7 +479,8 @@ TEST_F(Painting, WindowSavesWhatItShowsAsPng) {
     s.inner->fill = Color(10, 200, 30);
     s.inner->repaint();
     tk().flush();
-    const std::string file = ::testing::TempDir() + "/snapshot.png";
+    const pelorintest::TempFolder folder("pelorin-snapshot");
+    const std::string file = (folder / "snapshot.png").string();
     ASSERT_TRUE(s.frame.saveSnapshot(file));
     auto saved = loadPng(file);
     ASSERT_NE(saved, nullptr);
