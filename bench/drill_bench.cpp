@@ -15,12 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "platform/toolkit.h"
 #include "screens/vocabpanel.h"
 #include "shell/pelorin.h"
 #include "shell/tutorframe.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -32,21 +32,14 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 
 // A copy of the bundled pack for this run, removed at exit.
 struct PackCopy {
-    fs::path dir = fs::temp_directory_path() / ("pelorin-drill-bench-" + std::to_string(getpid()));
-    PackCopy() {
-        fs::remove_all(dir);
-        fs::copy(PELORIN_CONTENT_DIR, dir, fs::copy_options::recursive);
-    }
-    ~PackCopy() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    pelorintest::TempFolder dir{"pelorin-drill-bench"};
+    PackCopy() { fs::copy(PELORIN_CONTENT_DIR, dir.path(), fs::copy_options::recursive); }
 };
 
 // The pack with a vocabulary of one word of `glyphs` glyphs in one box.
 fs::path lessonFolder(long glyphs) {
     static const PackCopy pack;
-    const fs::path& folder = pack.dir;
+    const fs::path& folder = pack.dir.path();
     std::ofstream out(folder / "vocabulary.txt", std::ios::binary | std::ios::trunc);
     out << "W:many\nH:a hint\nB";
     for (long i = 0; i < glyphs; ++i) out << ":1:0:0:100:100";

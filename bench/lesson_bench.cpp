@@ -3,7 +3,6 @@
 // beside the bytes of its file (they should stay in proportion).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
+#include "tests/support/tempfolder.h"
 
 namespace {
 
@@ -49,15 +49,11 @@ public:
     ~Workspace() {
         std::error_code ec;
         fs::current_path(saved_, ec);
-        fs::remove_all(dir_, ec);
     }
 
 private:
     Workspace() : saved_(fs::current_path()) {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        dir_ = pattern;
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
         for (int i = 0; i < kGlyphs; ++i) {
             images_.push_back(std::make_shared<korvane::LoadImage>(
                 platform::Image::fromSurface(platform::Surface(20 + i % 40, 20 + i % 30))));
@@ -65,7 +61,7 @@ private:
     }
 
     fs::path saved_;
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"pelorin-bench"};
     ImageTable images_;
     std::map<int, std::string> files_;
 };

@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempfolder.h"
+
 namespace {
 
 struct Run {
@@ -115,9 +117,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    char emptyPattern[] = "/tmp/pelorin-empty-lessons-XXXXXX";
-    if (mkdtemp(emptyPattern) == nullptr) return 2;
-    const std::string empty = emptyPattern;
+    const pelorintest::TempFolder emptyFolder("pelorin-empty-lessons");
+    const std::string empty = emptyFolder.string();
 
     // One start first, unmeasured, so that the files are in the page cache
     // for both folders alike.
@@ -126,7 +127,6 @@ int main(int argc, char** argv) {
     const std::optional<Summary> none = measure(binary, empty, runs);
     startOnce(PELORIN_BARE_WINDOWS, empty);
     const std::optional<Summary> bare = measure(PELORIN_BARE_WINDOWS, empty, runs);
-    std::filesystem::remove_all(empty);
     if (!full || !none || !bare) {
         std::fprintf(stderr, "startup_bench: the tutor did not show its main menu\n");
         return 1;

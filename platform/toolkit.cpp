@@ -202,7 +202,11 @@ void Toolkit::windowDestroyed(Window* w) {
         std::lock_guard<std::mutex> lock(windowsLock);
         windows_.erase(std::remove(windows_.begin(), windows_.end(), w), windows_.end());
     }
-    if (active_ == w) active_ = nullptr;
+    if (active_ == w) {
+        active_ = nullptr;
+        if (focusHandedTo_ == nullptr) focusOutside_ = true;
+    }
+    if (focusHandedTo_ == w) focusHandedTo_ = nullptr;
     modal_.erase(std::remove(modal_.begin(), modal_.end(), w), modal_.end());
 }
 
@@ -243,14 +247,18 @@ void Toolkit::windowHidden(Window& w) {
     // it was over hears so at the next settling.
     w.pointerInside_ = false;
     if (w.peer_ != 0) backend_->hideWindow(w);
+    if (focusHandedTo_ == &w) focusHandedTo_ = nullptr;
     if (active_ == &w) {
-        deactivate(w);
         // A dialog that had the focus hands it back to its owner, as window
         // managers do, so that the keyboard goes on working without a click.
+        // Any other window leaves the focus to the system, which may give it
+        // to another program.
         auto* dialog = dynamic_cast<Dialog*>(&w);
-        if (dialog != nullptr && dialog->getOwner() != nullptr && dialog->getOwner()->isVisible()) {
-            raise(*dialog->getOwner(), true);
-        }
+        Frame* owner = dialog != nullptr ? dialog->getOwner() : nullptr;
+        if (owner != nullptr && !owner->isVisible()) owner = nullptr;
+        if (owner == nullptr && focusHandedTo_ == nullptr) focusOutside_ = true;
+        loseFocus(w);
+        if (owner != nullptr) raise(*owner, true);
     }
 }
 
@@ -269,11 +277,21 @@ void Toolkit::windowChanged(Window& w) {
 }
 
 void Toolkit::raise(Window& w, bool takeFocus) {
-    if (w.peer_ != 0) backend_->raiseWindow(w, takeFocus);
+    if (w.peer_ == 0) return;
+    // Set first: the display may report the focus before it returns.
+    if (takeFocus && active_ != &w) focusHandedTo_ = &w;
+    backend_->raiseWindow(w, takeFocus);
 }
 
 void Toolkit::activate(Window& w) {
     if (active_ == &w) return;
+    // A key held while the focus passes between our own windows stays
+    // held, so that its repeats stay repeats (Escape held on a dialog closes
+    // it and does nothing more). Coming back from elsewhere, the keys held
+    // when it left were released there: their next press is a press.
+    if (focusOutside_) keysDown_.clear();
+    focusOutside_ = false;
+    focusHandedTo_ = nullptr;
     // A window behind a modal dialog does not take the focus: the dialog
     // comes back to the front and takes it, however the window was brought
     // forward (a press on it, a drag of its title bar).
@@ -281,10 +299,7 @@ void Toolkit::activate(Window& w) {
         raiseNewestModal();
         return;
     }
-    // While none of our windows had the focus, the releases of keys went
-    // elsewhere: a key held then must not make the next press a repeat.
-    if (active_ == nullptr) keysDown_.clear();
-    if (active_ != nullptr) deactivate(*active_);
+    if (active_ != nullptr) loseFocus(*active_);
     active_ = &w;
     w.active_ = true;
     Event e(&w, currentTimeMillis(), Event::GOT_FOCUS, 0, 0, 0, 0);
@@ -292,6 +307,14 @@ void Toolkit::activate(Window& w) {
 }
 
 void Toolkit::deactivate(Window& w) {
+    if (!w.active_) return;
+    // Unless the program is handing the focus to another of its windows,
+    // the display took it for another program.
+    if (focusHandedTo_ == nullptr) focusOutside_ = true;
+    loseFocus(w);
+}
+
+void Toolkit::loseFocus(Window& w) {
     if (!w.active_) return;
     w.active_ = false;
     if (active_ == &w) active_ = nullptr;

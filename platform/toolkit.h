@@ -68,6 +68,7 @@ public:
         keyRelease(w, key, modifiers);
     }
     void closeRequest(Window& w);
+    // The display gave the window the focus, or took it away.
     void activate(Window& w);
     void deactivate(Window& w);
     void windowResized(Window& w, int width, int height);
@@ -133,6 +134,7 @@ private:
     void deliverMouse(Window& w, Component* c, int id, int x, int y, int modifiers);
     void updatePointer(Window& w, int x, int y, int modifiers);
     bool isWindowAlive(const Window* w);
+    void loseFocus(Window& w);
     void wake();
 
     std::unique_ptr<Backend> backend_;  // never null
@@ -162,6 +164,13 @@ private:
     // Keys pressed and not yet released; a further press of one is a repeat.
     std::vector<int> keysDown_;
     Window* active_ = nullptr;
+    // The window the program asked the display to give the focus to, until
+    // one of its windows has it: meanwhile a window of ours losing the focus
+    // is part of that hand-over, not the focus leaving the program.
+    Window* focusHandedTo_ = nullptr;
+    // The focus left the program's windows: keys held then were released
+    // elsewhere, and are forgotten when one of our windows has it again.
+    bool focusOutside_ = false;
     std::vector<Window*> modal_;
     // Some window's pointer is stale (see Window::pointerStale_).
     bool pointerStale_ = false;

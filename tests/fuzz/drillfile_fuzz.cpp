@@ -1,11 +1,11 @@
 // Reads arbitrary bytes as a drill file and asks every question a drill
 // screen can ask of every entry.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,28 +15,23 @@
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
 #include "platform/threads.h"
+#include "tests/support/tempfolder.h"
 
 namespace {
 
 // The reader opens names inside the working directory only, so the fuzzer
 // works in a folder of its own, made once.
 struct Workspace {
-    std::filesystem::path dir;
+    pelorintest::TempFolder folder{"pelorin-drillfuzz"};
     ImageTable images;
     Workspace() {
-        char pattern[] = "/tmp/pelorin-drillfuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::abort();
-        dir = pattern;
+        if (::chdir(folder.path().c_str()) != 0) std::abort();
         // Glyph pictures of assorted shapes, and one whose size never comes.
         for (auto [w, h] : std::vector<std::pair<int, int>>{{40, 50}, {80, 60}, {1, 300}, {300, 1}, {7, 7}}) {
             images.push_back(std::make_shared<korvane::LoadImage>(platform::Image::fromSurface(platform::Surface(w, h))));
         }
         images.push_back(std::make_shared<korvane::LoadImage>(platform::Image::fromSource(
             "never", [](std::vector<std::uint8_t>&) { return platform::LoadProblem::Missing; })));
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 };
 

@@ -1,32 +1,27 @@
 // Reads arbitrary bytes as the introduction and pages through it forwards
 // and backwards in areas of assorted sizes.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "lesson/introtext.h"
 #include "platform/geometry.h"
+#include "tests/support/tempfolder.h"
 
 namespace {
 
 // The reader opens names inside the working directory only, so the fuzzer
 // works in a folder of its own, made once.
 struct Workspace {
-    std::filesystem::path dir;
+    pelorintest::TempFolder folder{"pelorin-introfuzz"};
     Workspace() {
-        char pattern[] = "/tmp/pelorin-introfuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr || ::chdir(pattern) != 0) std::abort();
-        dir = pattern;
-    }
-    ~Workspace() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
+        if (::chdir(folder.path().c_str()) != 0) std::abort();
     }
 };
 

@@ -7,8 +7,6 @@
 // only "%%", so real tables serve as seeds as they are. The drill table stands
 // for all four drills, so that tables which read cleanly also go through the
 // checks that hold the tables to one another.
-#include <stdlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/tempfolder.h"
 #include "tools/lessonmaker/tables.h"
 
 namespace {
@@ -30,16 +29,7 @@ void check(bool ok) {
 
 // A folder of the fuzzer's own, made once.
 struct Workspace {
-    fs::path dir;
-    Workspace() {
-        char pattern[] = "/tmp/pelorin-tablesfuzz-XXXXXX";
-        if (::mkdtemp(pattern) == nullptr) std::abort();
-        dir = pattern;
-    }
-    ~Workspace() {
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
+    pelorintest::TempFolder dir{"pelorin-tablesfuzz"};
     void write(const std::string& name, std::string_view text) const {
         std::ofstream(dir / name, std::ios::binary | std::ios::trunc).write(text.data(), std::streamsize(text.size()));
     }

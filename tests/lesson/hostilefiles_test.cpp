@@ -83,7 +83,7 @@ TEST_F(HostileFiles, NamesThatCannotBeReadGiveEmptyStores) {
 
 TEST_F(HostileFiles, NamesAreUsedAsWrittenEvenOutsideTheFolder) {
     // Beside the working directory, named after it so parallel runs do not meet.
-    const std::string outside = "../" + dir_.filename().string() + "-outside.txt";
+    const std::string outside = "../" + dir_.path().filename().string() + "-outside.txt";
     write(outside, "W:outside\nL:outside\n");
     for (const std::string& name : {outside, (dir_ / outside).lexically_normal().string()}) {
         EXPECT_EQ(VocabWords(name, 5).getNumStored(), 1) << name;

@@ -4,7 +4,6 @@
 // readers only open names inside the working directory) and pictures of a
 // known size for the glyph table.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "korvane/loadimage.h"
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
+#include "tests/support/tempfolder.h"
 
 namespace lessontest {
 
@@ -34,20 +34,13 @@ class LessonFolder : public ::testing::Test {
 protected:
     void SetUp() override {
         saved_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "pelorin-lesson-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        fs::current_path(dir_);
+        fs::current_path(dir_.path());
     }
-    void TearDown() override {
-        fs::current_path(saved_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void TearDown() override { fs::current_path(saved_); }
     void write(const std::string& name, const std::string& bytes) { writeFile(dir_ / name, bytes); }
 
     fs::path saved_;
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"pelorin-lesson"};
 };
 
 // A picture that is complete at once with the given size.

@@ -1,7 +1,6 @@
 #include "tools/lessonmaker/artwork.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 using platform::Surface;
@@ -45,23 +45,17 @@ const Picture kRings[] = {{"bigring.gif", 138, 43},    {"bigover.gif", 138, 43},
                           {"littlering.gif", 71, 32}, {"littleover.gif", 71, 32}, {"littledown.gif", 71, 32}};
 const Picture kOthers[] = {{"sharma2.gif", 239, 51}, {"retusem2.gif", 239, 51}, {"square2.gif", 48, 48}};
 
-fs::path makeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "pelorin-artwork-XXXXXX").string();
-    return ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-}
-
 // The pictures are written once for the whole suite: drawing them takes a while.
 class Artwork : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!fs::exists(lessonmaker::kDefaultSignFont)) return;
         signs_ = std::make_unique<lessonmaker::SignRenderer>(lessonmaker::kDefaultSignFont, 60);
-        dir_ = makeTempDir();
-        written_ = !dir_.empty() && lessonmaker::writeFixedImages(*signs_, dir_.string());
+        dir_ = std::make_unique<pelorintest::TempFolder>("pelorin-artwork");
+        written_ = lessonmaker::writeFixedImages(*signs_, dir_->string());
     }
     static void TearDownTestSuite() {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
+        dir_.reset();
         signs_.reset();
     }
     void SetUp() override {
@@ -70,7 +64,7 @@ protected:
     }
 
     static std::unique_ptr<Surface> load(const Picture& p) {
-        auto s = platform::decodeImage(readBytes(dir_ / p.name));
+        auto s = platform::decodeImage(readBytes(*dir_ / p.name));
         EXPECT_TRUE(s) << p.name << " does not decode";
         if (s) {
             EXPECT_EQ(s->width(), p.width) << p.name;
@@ -81,7 +75,7 @@ protected:
     }
 
     static inline std::unique_ptr<lessonmaker::SignRenderer> signs_;
-    static inline fs::path dir_;
+    static inline std::unique_ptr<pelorintest::TempFolder> dir_;
     static inline bool written_ = false;
 };
 
@@ -144,32 +138,26 @@ TEST_F(Artwork, BandsHoldInkOnATransparentGroundAndTheIconIsOpaque) {
 }
 
 TEST_F(Artwork, TheSameInputsGiveTheSameBytes) {
-    const fs::path again = makeTempDir();
-    ASSERT_FALSE(again.empty());
+    const pelorintest::TempFolder again("pelorin-artwork");
     ASSERT_TRUE(lessonmaker::writeFixedImages(*signs_, again.string()));
     std::vector<Picture> all(std::begin(kBackgrounds), std::end(kBackgrounds));
     all.insert(all.end(), std::begin(kRings), std::end(kRings));
     all.insert(all.end(), std::begin(kOthers), std::end(kOthers));
     for (const Picture& p : all) {
-        const auto first = readBytes(dir_ / p.name);
+        const auto first = readBytes(*dir_ / p.name);
         EXPECT_FALSE(first.empty()) << p.name;
         EXPECT_EQ(first, readBytes(again / p.name)) << p.name;
     }
-    std::error_code ec;
-    fs::remove_all(again, ec);
 }
 
 TEST_F(Artwork, UnwritableFolderFails) {
-    EXPECT_FALSE(lessonmaker::writeFixedImages(*signs_, (dir_ / "no such folder").string()));
+    EXPECT_FALSE(lessonmaker::writeFixedImages(*signs_, (*dir_ / "no such folder").string()));
 }
 
 TEST(ArtworkWithoutFont, FailsInsteadOfDrawingEmptyBands) {
     const lessonmaker::SignRenderer none("/nonexistent/font.ttf", 60);
-    const fs::path dir = makeTempDir();
-    ASSERT_FALSE(dir.empty());
+    const pelorintest::TempFolder dir("pelorin-artwork");
     EXPECT_FALSE(lessonmaker::writeFixedImages(none, dir.string()));
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

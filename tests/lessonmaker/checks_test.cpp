@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/tempfolder.h"
+
 namespace fs = std::filesystem;
 using lessonmaker::Diagnostics;
 
@@ -100,15 +102,11 @@ const Case kCases[] = {
      "vocabulary.tsv", 3, "the answer \"bow\" shares the meaning \"bow\" with \"bow (weapon)\" ("},
 };
 
+// Each case gets a fresh copy of the good tables in a folder of the test's own.
 class ChecksTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / "lessonmaker-checks";
-        fs::remove_all(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    pelorintest::TempFolder folder_{"lessonmaker-checks"};
+    const fs::path dir_ = folder_ / "tables";
 };
 
 TEST_F(ChecksTest, EachCheckFindsItsBadTableAndTheShippedTablesPass) {

@@ -1,7 +1,6 @@
 #include "tools/lessonmaker/imagewrite.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 using lessonmaker::writeGif;
@@ -51,23 +51,13 @@ Surface noise(int width, int height, int colours, unsigned seed) {
 
 class ImageWrite : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-imagewrite-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     std::unique_ptr<Surface> gifRoundTrip(const Surface& picture, std::uint32_t matte = lessonmaker::kPapyrus) {
         const fs::path path = dir_ / "picture.gif";
         if (!writeGif(picture, path.string(), matte)) return nullptr;
         return platform::decodeImage(readBytes(path));
     }
 
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"pelorin-imagewrite"};
 };
 
 TEST_F(ImageWrite, GifKeepsSmallPalettesExactlyAtEverySize) {

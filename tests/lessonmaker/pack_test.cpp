@@ -13,6 +13,7 @@
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
 #include "tests/support/strokewidth.h"
+#include "tests/support/tempfolder.h"
 #include "tools/lessonmaker/imagewrite.h"
 #include "tools/lessonmaker/quadrat.h"
 
@@ -70,18 +71,11 @@ class PackTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(lessonmaker::kDefaultSignFont)) GTEST_SKIP() << "no font " << lessonmaker::kDefaultSignFont;
-        dir_ = fs::temp_directory_path() /
-               ("lessonmaker-pack-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        if (!dir_.empty()) fs::remove_all(dir_);
     }
 
     std::string out(const std::string& name = "pack") const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"lessonmaker-pack"};
 };
 
 // The tutor reads lesson files by names relative to its working folder.

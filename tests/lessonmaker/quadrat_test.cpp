@@ -12,6 +12,7 @@
 
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
+#include "tests/support/tempfolder.h"
 
 using lessonmaker::BoxLayout;
 using lessonmaker::Place;
@@ -314,7 +315,8 @@ TEST(QuadratShown, AgreesWithTheTutorsLayoutOfAWord) {
         {"signs side by side in a box", {{{{0, 30, 45, 70}, {30, 30}}, {{55, 0, 100, 100}, {20, 60}}}}},
         {"a long word, shrunk", std::vector<std::vector<PlacedGlyph>>(6, {{{0, 10, 100, 90}, {120, 50}}})},
     };
-    const std::string file = (std::filesystem::temp_directory_path() / "lessonmaker-shown.txt").string();
+    const pelorintest::TempFolder folder("lessonmaker-shown");
+    const std::string file = (folder / "vocabulary.txt").string();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string text = "W:word\n";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempfolder.h"
+
 namespace fs = std::filesystem;
 using lessonmaker::Diagnostics;
 
@@ -48,14 +50,6 @@ TEST(TablesLatin1, ConvertsUtf8AndRefusesWhatLessonFilesCannotHold) {
 // Tables written into a fresh folder of their own.
 class TablesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("lessonmaker-tables-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     std::string write(const std::string& name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
         return (dir_ / name).string();
@@ -69,7 +63,7 @@ protected:
         return signs;
     }
 
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"lessonmaker-tables"};
 };
 
 // Each bad table gives exactly one message, naming the file and line.

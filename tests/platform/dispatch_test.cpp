@@ -5,12 +5,15 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/image.h"
 #include "platform/threads.h"
 #include "tests/platform/headless.h"
+#include "tests/support/tempfolder.h"
 
 namespace platform::testing {
 namespace {
@@ -180,6 +183,153 @@ TEST_F(Dispatch, WindowActivationAndCloseRequest) {
     tk().closeRequest(second);
     EXPECT_EQ(second.log.back().id, Event::WINDOW_DESTROY);
     EXPECT_EQ(second.log.back().target, &second);
+}
+
+// The headless display, except that the focus the program asks for may come
+// later, as a desktop's window manager and the browser page give it: until
+// settle() the windows asked for wait, and then the display reports the old
+// window's loss before the new one's gain.
+class FocusLater final : public Backend {
+public:
+    explicit FocusLater(bool later) : later_(later) {}
+
+    void settle(Toolkit& tk) {
+        for (Window* w : std::exchange(asked_, {})) {
+            Window* old = tk.activeWindow();
+            if (old != nullptr && old != w) tk.deactivate(*old);
+            tk.activate(*w);
+        }
+    }
+
+    void raiseWindow(Window& w, bool takeFocus) override {
+        if (later_ && takeFocus) {
+            asked_.push_back(&w);
+        } else {
+            display_->raiseWindow(w, takeFocus);
+        }
+    }
+    void createWindow(Window& w) override { display_->createWindow(w); }
+    void destroyWindow(Window& w) override { display_->destroyWindow(w); }
+    void showWindow(Window& w) override { display_->showWindow(w); }
+    void hideWindow(Window& w) override { display_->hideWindow(w); }
+    void updateWindow(Window& w, const std::string& title, bool resizable, const Surface* icon) override {
+        display_->updateWindow(w, title, resizable, icon);
+    }
+    void moveResizeWindow(Window& w) override { display_->moveResizeWindow(w); }
+    void present(Window& w, const Rectangle& area) override { display_->present(w, area); }
+    const Surface* shownPixels(const Window& w) const override { return display_->shownPixels(w); }
+    bool pollInput(Toolkit& tk) override { return display_->pollInput(tk); }
+    void waitInput(int timeoutMillis) override { display_->waitInput(timeoutMillis); }
+    void wake() override { display_->wake(); }
+
+private:
+    std::unique_ptr<Backend> display_ = makeHeadlessBackend();
+    bool later_;
+    std::vector<Window*> asked_;
+};
+
+class ProbeDialog : public Dialog {
+public:
+    explicit ProbeDialog(Frame* owner) : Dialog(owner, "dialog", false) {}
+    bool handleEvent(Event& e) override {
+        log.push_back(e);
+        return true;
+    }
+    std::vector<Event> log;
+};
+
+// A key held while the focus passes between the program's own windows stays
+// held: its next press is a repeat, so Escape held on a dialog that it closes
+// does not go on to act in the window behind. Once the focus was elsewhere
+// (another program had it, or no window of ours was given it), the key was
+// released there, and its next press is a press. Each way is tried with the
+// focus given at once and given later.
+TEST(HeldKeys, StayHeldWhileTheFocusPassesBetweenOurWindowsOnly) {
+    struct Windows {
+        ProbeFrame main{"main"};
+        ProbeFrame other{"other"};
+        ProbeDialog dialog{&main};
+        FocusLater* display;
+    };
+    const struct {
+        const char* how;
+        bool dialogFirst;  // the key goes down on the dialog, else on the main window
+        std::function<void(Toolkit&, Windows&)> move;
+        bool stillHeld;
+    } cases[] = {
+        {"a dialog closing hands the focus to its owner", true,
+         [](Toolkit& tk, Windows& w) {
+             w.dialog.hide();
+             w.display->settle(tk);
+         },
+         true},
+        {"a dialog shown takes the focus", false,
+         [](Toolkit& tk, Windows& w) {
+             w.dialog.show();
+             w.display->settle(tk);
+         },
+         true},
+        {"another program takes the focus and gives it back", false,
+         [](Toolkit& tk, Windows& w) {
+             tk.deactivate(w.main);
+             tk.activate(w.main);
+         },
+         false},
+        {"the focus goes to another program, then the program shows a dialog", false,
+         [](Toolkit& tk, Windows& w) {
+             tk.deactivate(w.main);
+             w.dialog.show();
+             w.display->settle(tk);
+         },
+         false},
+        {"a window hidden leaves the focus to the system, which gives it to another of ours", false,
+         [](Toolkit& tk, Windows& w) {
+             w.main.hide();
+             w.display->settle(tk);
+             tk.activate(w.other);
+         },
+         false},
+    };
+    for (const bool later : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + (later ? ", the focus given later" : ", the focus given at once"));
+            auto display = std::make_unique<FocusLater>(later);
+            FocusLater* shown = display.get();
+            ASSERT_TRUE(Toolkit::start(std::move(display)));
+            Toolkit& tk = Toolkit::get();
+            [&] {
+                Windows w;
+                w.display = shown;
+                w.other.show();
+                w.main.show();
+                if (c.dialogFirst) w.dialog.show();
+                shown->settle(tk);
+                tk.flush();
+                Window* first = tk.activeWindow();
+                ASSERT_EQ(first, c.dialogFirst ? static_cast<Window*>(&w.dialog) : &w.main);
+                tk.keyPress(*first, Event::ESCAPE);
+
+                c.move(tk, w);
+                tk.flush();
+                Window* next = tk.activeWindow();
+                ASSERT_NE(next, nullptr);
+                const std::vector<Event>& log = next == &w.dialog ? w.dialog.log
+                                                : next == &w.main ? w.main.log
+                                                                  : w.other.log;
+                tk.keyPress(*next, Event::ESCAPE);
+                ASSERT_FALSE(log.empty());
+                EXPECT_EQ(log.back().id, Event::KEY_PRESS);
+                EXPECT_EQ(log.back().repeat, c.stillHeld);
+                tk.keyRelease(*next, Event::ESCAPE);
+                // Let go, the key's next press is a press wherever the focus is.
+                tk.keyPress(*next, Event::ESCAPE);
+                EXPECT_FALSE(log.back().repeat);
+                tk.keyRelease(*next, Event::ESCAPE);
+                tk.flush();
+            }();
+            Toolkit::stop();
+        }
+    }
 }
 
 TEST_F(Dispatch, ComponentRemovedWhileHandlingItsOwnEventIsSafe) {
@@ -478,7 +628,8 @@ TEST_F(Painting, WindowSavesWhatItShowsAsPng) {
     s.inner->fill = Color(10, 200, 30);
     s.inner->repaint();
     tk().flush();
-    const std::string file = ::testing::TempDir() + "/snapshot.png";
+    const pelorintest::TempFolder folder("pelorin-snapshot");
+    const std::string file = (folder / "snapshot.png").string();
     ASSERT_TRUE(s.frame.saveSnapshot(file));
     auto saved = loadPng(file);
     ASSERT_NE(saved, nullptr);

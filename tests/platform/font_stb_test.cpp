@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/font_face.h"
+#include "tests/support/tempfolder.h"
 
 namespace platform {
 namespace {
@@ -46,23 +47,6 @@ std::vector<unsigned char> readBytes(const std::string& path) {
 FontBytes share(std::vector<unsigned char> bytes) {
     return std::make_shared<const std::vector<unsigned char>>(std::move(bytes));
 }
-
-// A folder of its own under the system's temporary folder, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-fonts-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void expectSameMetrics(const FontFace& stb, const FontFace& ttf) {
     EXPECT_EQ(stb.ascent(), ttf.ascent());
@@ -134,14 +118,13 @@ TEST(StbFace, InkLandsWhereSdlTtfPutsIt) {
 // The web build's fonts, made by the same script: the browser measures with
 // these what the desktop measures with the full files.
 TEST(WebFonts, LatinSubsetsMeasureLikeTheDesktopFace) {
-    TempFolder out;
-    ASSERT_FALSE(out.path().empty());
-    const std::string command = std::string("bash ") + PELORIN_WEB_FONTS_SCRIPT + " '" + out.path() + "/fonts'";
+    const pelorintest::TempFolder out("pelorin-fonts");
+    const std::string command = std::string("bash ") + PELORIN_WEB_FONTS_SCRIPT + " '" + out.string() + "/fonts'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    EXPECT_TRUE(fs::is_regular_file(out.path() + "/fonts/NotoSans-LICENSE.txt"));
+    EXPECT_TRUE(fs::is_regular_file(out.string() + "/fonts/NotoSans-LICENSE.txt"));
 
     for (const char* face : kFaces) {
-        const std::string subset = out.path() + "/fonts/" + face + ".ttf";
+        const std::string subset = out.string() + "/fonts/" + face + ".ttf";
         ASSERT_TRUE(fs::is_regular_file(subset)) << subset;
         // A Latin-1 subset, not a copy: a tenth of the full file is plenty.
         EXPECT_LT(fs::file_size(subset), fs::file_size(notoFile(face)) / 10) << subset;
@@ -235,11 +218,11 @@ TEST(StbFace, VerticalMetricsComeFromTheTableFreeTypeChooses) {
              put16(f, os2 + 76, 300);
          }},
     };
-    TempFolder folder;
+    const pelorintest::TempFolder folder("pelorin-fonts");
     for (const Case& k : cases) {
         std::vector<unsigned char> font = noto;
         k.patch(font, table(font, "hhea").offset, table(font, "OS/2").offset);
-        const std::string path = folder.path() + "/" + std::to_string(&k - cases) + ".ttf";
+        const std::string path = folder.string() + "/" + std::to_string(&k - cases) + ".ttf";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(font.data()),
                                                     std::streamsize(font.size()));
         for (int size : {7, 12, 13, 16, 23}) {
@@ -329,21 +312,21 @@ TEST(StbFace, BrokenFontsAreRefusedWithoutHarm) {
              put16(f, g + 12, 3);
          }},
     };
-    TempFolder folder;
+    const pelorintest::TempFolder folder("pelorin-fonts");
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         std::vector<unsigned char> broken = good;
         k.damage(broken);
         EXPECT_EQ(openStbFace(share(broken), 0, 12), nullptr);
         // Through a file, the face falls back to the fixed one.
-        const std::string path = folder.path() + "/" + std::to_string(&k - cases) + ".ttf";
+        const std::string path = folder.string() + "/" + std::to_string(&k - cases) + ".ttf";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(broken.data()),
                                                     std::streamsize(broken.size()));
         EXPECT_EQ(openFirstFace({FaceFile{path}}, 12, openStbFace), fixedFace());
     }
     EXPECT_EQ(openStbFace(share(good), 1, 12), nullptr) << "a plain font has one face";
     EXPECT_EQ(openStbFace(nullptr, 0, 12), nullptr);
-    EXPECT_EQ(openFirstFace({FaceFile{folder.path() + "/missing.ttf"}, FaceFile{notoFile("NotoSans-Bold")}}, 12,
+    EXPECT_EQ(openFirstFace({FaceFile{folder.string() + "/missing.ttf"}, FaceFile{notoFile("NotoSans-Bold")}}, 12,
                             openStbFace)
                   ->advance('W'),
               openTtfFace(FaceFile{notoFile("NotoSans-Bold")}, 12)->advance('W'));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/font_face.h"
+#include "tests/support/tempfolder.h"
 
 namespace platform {
 namespace {
@@ -240,8 +241,8 @@ TEST(TutorFace, DialogAndArialAreNotoSansInEveryStyle) {
 // stands in so the program still runs.
 TEST(TutorFace, TakenFromTheFirstFolderHoldingIt) {
     namespace fs = std::filesystem;
-    std::string root = (fs::temp_directory_path() / "pelorin-folders-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(root.data()), nullptr);
+    const pelorintest::TempFolder folder("pelorin-folders");
+    const std::string root = folder.string();
     fs::create_directories(root + "/empty");
     fs::create_directories(root + "/fonts");
     fs::copy_file(std::string(kNotoFolder) + "/NotoSans-Bold.ttf", root + "/fonts/NotoSans-Bold.ttf");
@@ -264,7 +265,6 @@ TEST(TutorFace, TakenFromTheFirstFolderHoldingIt) {
     const auto plain = faceFileCandidates("Dialog", Font::PLAIN, 12, folders);
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(openFirstFace(plain, 12, openFaceFile), fixedFace());
-    fs::remove_all(root);
 }
 
 TEST(SystemFont, UnusualRequestsStillGiveUsableFaces) {

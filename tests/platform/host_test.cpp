@@ -14,6 +14,7 @@
 #include "platform/lessonpack.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/tarfile.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 using platform::HostServices;
@@ -33,9 +34,6 @@ const std::string kGif(
 class Host : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-host-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         fs::create_directories(dir_ / "code" / "glyphs");
         fs::create_directories(dir_ / "page" / "glyphs");
         write(dir_ / "code" / "vocabulary.txt", "W:code:one\r\nW:code:two");
@@ -49,10 +47,6 @@ protected:
         page_ = Url::parse("file://" + (dir_ / "page" / "index.html").string());
         ASSERT_TRUE(code_ && page_);
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     static void write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -63,7 +57,7 @@ protected:
         return out;
     }
 
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"pelorin-host"};
     std::optional<Url> code_, page_;
 };
 

@@ -14,6 +14,7 @@
 
 #include "platform/image.h"
 #include "tests/platform/headless.h"
+#include "tests/support/tempfolder.h"
 
 namespace platform::testing {
 namespace {
@@ -28,10 +29,9 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 // Files a lesson folder may hold that are not pictures in any useful sense:
 // each made here, since none of them can live in the repository.
 struct OddFiles {
-    std::string dir;
+    pelorintest::TempFolder folder{"pelorin-oddpictures"};
+    std::string dir = folder.string();
     OddFiles() {
-        std::string pattern = ::testing::TempDir() + "/oddpicturesXXXXXX";
-        dir = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
         // Without a writer, a blocking open of the FIFO would never return.
         ::mkfifo((dir + "/fifo.gif").c_str(), 0600);
         std::filesystem::create_symlink("/dev/zero", dir + "/zero.gif");
@@ -39,15 +39,10 @@ struct OddFiles {
         std::ofstream(dir + "/huge.jpg").close();
         std::filesystem::resize_file(dir + "/huge.jpg", kMaxPictureFileBytes + 1);
     }
-    ~OddFiles() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
 };
 
 TEST(ImageLoading, EveryFileEndsWithItsSizeOrTheReasonItFailed) {
     OddFiles odd;
-    ASSERT_FALSE(odd.dir.empty());
     struct Case {
         std::string path;
         int width, height;  // -1 when the picture must fail

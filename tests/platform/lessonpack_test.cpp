@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/tarfile.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 using platform::LessonPack;
@@ -135,9 +136,8 @@ TEST(LessonPack, HeaderRefusesNamesUstarCannotHold) {
 // What the tutor writes, the system's tar reads back, and what GNU tar writes
 // (long names, "./" and folder entries, a link), the tutor reads.
 TEST(LessonPack, AgreesWithTheSystemsTar) {
-    std::string pattern = (fs::temp_directory_path() / "pelorin-pack-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const pelorintest::TempFolder folder("pelorin-pack");
+    const fs::path& dir = folder.path();
     const std::map<std::string, std::string> files = {
         {"introduction.txt", "Welcome\n"},
         {"glyphs/A1.gif", std::string("GIF89a\0\x01", 8)},
@@ -171,9 +171,6 @@ TEST(LessonPack, AgreesWithTheSystemsTar) {
     ASSERT_TRUE(pack.has_value());
     EXPECT_EQ(filesOf(*pack), files);
     EXPECT_TRUE(pack->complete());
-
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempfolder.h"
+
 namespace fs = std::filesystem;
 using platform::LineReader;
 using platform::LoadProblem;
@@ -33,16 +35,7 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 // A fresh folder per test, removed afterwards.
 class ScratchDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-text-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"pelorin-text"};
 };
 
 struct LineCase {
@@ -108,7 +101,6 @@ TEST_F(LineEndings, CrLfAcrossDefaultChunks) {
 class LocalText : public ScratchDir {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
         old_ = fs::current_path();
         fs::create_directories(dir_ / "root" / "sub" / "deeper");
         writeFile(dir_ / "outside.txt", "outside\n");
@@ -120,10 +112,7 @@ protected:
         ASSERT_EQ(::mkfifo((dir_ / "root" / "pipe").c_str(), 0600), 0);
         fs::current_path(dir_ / "root");
     }
-    void TearDown() override {
-        fs::current_path(old_);
-        ScratchDir::TearDown();
-    }
+    void TearDown() override { fs::current_path(old_); }
     fs::path old_;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/support/loopback_server.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 using platform::FetchLimits;
@@ -342,9 +343,6 @@ TEST(FetchNoServer, ConnectionRefusedFails) {
 class FileFetch : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pelorin-url-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         fs::create_directories(dir_ / "pel" / "glyphs");
         write(dir_ / "pel" / "glyphs" / "a1.gif", std::string("GIF89a\0\x01\xE9", 9));
         write(dir_ / "pel" / "my file.txt", "blank\n");
@@ -355,15 +353,11 @@ protected:
         ASSERT_TRUE(base.has_value());
         base_ = *base;
     }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     static void write(const fs::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    fs::path dir_;
+    pelorintest::TempFolder dir_{"pelorin-url"};
     std::optional<Url> base_;
 };
 

@@ -2,7 +2,10 @@
 // Enter, Space and the close box.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 #include "screens/aboutdialog.h"
 #include "tests/shell/tutorfixture.h"
@@ -94,6 +97,47 @@ TEST_F(AboutTest, EveryWayOfClosingEndsTheBox) {
         // A fresh box each time: the next press opens it again.
     }
     EXPECT_FALSE(tk().isBlockedByModal(tutor()));
+}
+
+// Escape held down on the box: the press closes it, the focus goes back to
+// the main window, and the repeats that follow reach the main menu, where
+// Escape means Exit. They are repeats of a key never let go, so the tutor
+// stays up; once the key is let go, its next press exits. Exit ends this
+// process with status 0, which would pass for a success, so each run is a
+// process of its own that ends with a status of its own.
+TEST_F(AboutTest, EscapeHeldOnTheBoxClosesItAndNothingMore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Returns what the learner would see once the key is up again.
+    auto holdEscape = [this] {
+        const bool closed = whileOpen([](AboutDialog& about) { tk().keyPress(about, Event::ESCAPE); });
+        platform::Window* focused = tk().activeWindow();
+        if (focused != nullptr) {
+            for (int i = 0; i < 20; ++i) {
+                clock->advance(33);  // the usual auto-repeat rate
+                tk().keyPress(*focused, Event::ESCAPE);
+                tk().flush();
+            }
+            tk().keyRelease(*focused, Event::ESCAPE);
+            tk().flush();
+        }
+        char seen[160];
+        std::snprintf(seen, sizeof seen, "box closed %d, box open %d, focus on the main window %d, main window up %d",
+                      closed, openDialog() != nullptr, focused == &tutor(), tutor().isVisible());
+        return std::string(seen);
+    };
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "%s\n", holdEscape().c_str());
+            std::fflush(stderr);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(3), "box closed 1, box open 0, focus on the main window 1, main window up 1");
+    EXPECT_EXIT(
+        {
+            holdEscape();
+            key(Event::ESCAPE);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // However the main window is brought forward while the box is up (a press

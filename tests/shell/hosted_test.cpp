@@ -13,6 +13,7 @@
 #include "shell/loadframe.h"
 #include "tests/shell/tutorfixture.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 using korvane::TextButton;
@@ -69,10 +70,7 @@ class HostedTest : public TutorTest {
 protected:
     void SetUp() override {
         startDir = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "pelorin-hosted-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        emptyDir = pattern;
-        fs::current_path(emptyDir);
+        fs::current_path(emptyDir.path());
         clock = std::make_shared<SteppedClock>();
         platform::setClock(clock);
         ASSERT_TRUE(platform::Toolkit::start(platform::Toolkit::Display::Headless));
@@ -105,8 +103,6 @@ protected:
         platform::Toolkit::stop();
         platform::setClock(nullptr);
         fs::current_path(startDir);
-        std::error_code ec;
-        fs::remove_all(emptyDir, ec);
     }
 
     // Makes the page with the panel at 200 x 60 and calls init, as a host does.
@@ -187,7 +183,7 @@ protected:
     std::unique_ptr<platform::Frame> page;
     Pelorin* applet = nullptr;  // a child of the page
     std::vector<Shown> frames;
-    fs::path emptyDir;
+    pelorintest::TempFolder emptyDir{"pelorin-hosted"};
 
 private:
     fs::path startDir;
@@ -324,7 +320,7 @@ TEST_F(HostedTest, PressWhileRunningBringsTheWindowForward) {
 // Text files come from the code base, pictures from the document base.
 TEST_F(HostedTest, TextFromTheCodeBasePicturesFromTheDocumentBase) {
     const std::string tutorBase = fileUrl(lessonFolder("tutor"));
-    const std::string empty = fileUrl(emptyDir);
+    const std::string empty = fileUrl(emptyDir.path());
     const struct {
         std::string code, document;
         int glyphs;

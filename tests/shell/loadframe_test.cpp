@@ -13,6 +13,7 @@
 #include "shell/loadframe.h"
 #include "shell/pelorin.h"
 #include "shell/tutorframe.h"
+#include "tests/support/tempfolder.h"
 
 namespace fs = std::filesystem;
 
@@ -26,11 +27,8 @@ protected:
         char here[PATH_MAX];
         ASSERT_NE(getcwd(here, sizeof here), nullptr);
         startDir = here;
-        folder = fs::temp_directory_path() / ("pelorin-load-" + std::to_string(getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
         fs::create_directories(folder / "glyphs");
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_EQ(chdir(folder.path().c_str()), 0);
         ASSERT_TRUE(platform::Toolkit::start(platform::Toolkit::Display::Headless));
     }
     void TearDown() override {
@@ -38,7 +36,6 @@ protected:
         platform::Toolkit::get().flush();
         platform::Toolkit::stop();
         ASSERT_EQ(chdir(startDir.c_str()), 0);
-        fs::remove_all(folder);
     }
 
     void write(const std::string& name, const std::string& bytes) {
@@ -72,7 +69,7 @@ protected:
         return texts;
     }
 
-    fs::path folder;
+    pelorintest::TempFolder folder{"pelorin-load"};
 
 private:
     std::string startDir;
@@ -140,8 +137,11 @@ TEST_F(LoadFrameTest, CloseBoxEndsTheProgramWhileLoadingAndOtherInputIsIgnored) 
     tk.mouseRelease(frame, 150, 60, 0);
     tk.keyPress(frame, platform::Event::ESCAPE, 0);
     tk.flush();
+    // The program ends past every destructor, so the process that runs
+    // the statement (a fresh run of this test) first removes its own folder.
     EXPECT_EXIT(
         {
+            fs::remove_all(folder.path());
             tk.closeRequest(frame);
             tk.flush();
         },

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/tempfolder.h"
+
 namespace {
 
 const std::string kCheck = PELORIN_CHECK;
@@ -40,17 +42,11 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-std::string tempPath(const char* stem) {
-    std::string pattern = "/tmp/pelorin-check-test-" + std::string(stem) + "-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) ::close(fd);
-    return pattern;
-}
-
 // Runs a shell command line; stdout and stderr are kept apart.
 Outcome shell(const std::string& command) {
     Outcome r;
-    std::string errFile = tempPath("err");
+    const pelorintest::TempFolder scratch("pelorin-check-test");
+    const std::string errFile = (scratch / "err").string();
     std::FILE* p = ::popen((command + " 2>" + errFile).c_str(), "r");
     if (p == nullptr) return r;
     char buf[4096];
@@ -59,7 +55,6 @@ Outcome shell(const std::string& command) {
     int st = ::pclose(p);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     r.err = readFile(errFile);
-    std::remove(errFile.c_str());
     return r;
 }
 
@@ -70,38 +65,19 @@ std::string lesson(const std::string& name) { return kLessons + "/" + name; }
 // Evaluates a Python expression over the parsed report (bound to d) and
 // returns what it prints, without the final line feed.
 std::string query(const std::string& json, const std::string& expr) {
-    std::string jsonFile = tempPath("json");
-    std::string script = tempPath("py");
+    const pelorintest::TempFolder scratch("pelorin-check-test");
+    const std::string jsonFile = (scratch / "report.json").string();
+    const std::string script = (scratch / "query.py").string();
     std::ofstream(jsonFile, std::ios::binary) << json;
     std::ofstream(script) << "import json, sys\n"
                              "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
                              "print("
                           << expr << ")\n";
     Outcome r = shell("PYTHONIOENCODING=utf-8 " + kPython + " " + script + " " + jsonFile);
-    std::remove(jsonFile.c_str());
-    std::remove(script.c_str());
     EXPECT_EQ(r.status, 0) << "the report is not valid JSON, or the query failed: " << r.err;
     if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
     return r.out;
 }
-
-// A lesson folder made at test time, for what a repository cannot hold:
-// FIFOs, sockets, links to devices, unreadable files, files over the caps.
-// Removed with everything in it at the end.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = "/tmp/pelorin-check-test-XXXXXX";
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        if (!path_.empty()) shell("chmod -R u+rwx '" + path_ + "' && rm -rf '" + path_ + "'");
-    }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -355,9 +331,8 @@ TEST(PelorinCheckFaults, ProblemsComeFirst) {
 // What a teacher's slips look like in the report: each names what was
 // probably meant and the words that lose something.
 TEST(PelorinCheckSlips, DidYouMeanAndTheWordsAffected) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string pack = temp.path() + "/pack";
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
     ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
     // Glyph 2 misspelt three ways in turn; vocabulary.txt gets a line
     // without its colon.
@@ -428,9 +403,8 @@ TEST(PelorinCheckSlips, DidYouMeanAndTheWordsAffected) {
 // A lesson of one drill, the others left out on purpose (absent or empty):
 // clean, with notes. With no drill at all, the absence is no longer a choice.
 TEST(PelorinCheckNotes, DrillsLeftOutOnPurpose) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string pack = temp.path() + "/pack";
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
     ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "' && rm '" + pack + "/phonetics.txt' '" + pack +
                     "/determinants.txt' && printf '\\n\\n' > '" + pack + "/transliterate.txt'")
                   .status,
@@ -451,12 +425,11 @@ TEST(PelorinCheckNotes, DrillsLeftOutOnPurpose) {
 
 // Lesson tables are not a lesson: the checker names the program that makes one.
 TEST(PelorinCheckNotes, ATablesFolderIsNamedAsSuch) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    writeFile(temp.path() + "/signs.tsv", "G17\tU+13153\tm\towl\n");
-    writeFile(temp.path() + "/vocabulary.tsv", "owl\tG17\tRead m\n");
-    writeFile(temp.path() + "/introduction.txt", "An owl.\n");
-    Outcome r = check(temp.path());
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    writeFile(temp.string() + "/signs.tsv", "G17\tU+13153\tm\towl\n");
+    writeFile(temp.string() + "/vocabulary.tsv", "owl\tG17\tRead m\n");
+    writeFile(temp.string() + "/introduction.txt", "An owl.\n");
+    Outcome r = check(temp.string());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("looks like lesson tables (signs.tsv, vocabulary.tsv), not a lesson folder; build the "
@@ -521,9 +494,8 @@ TEST(PelorinCheckUsage, VersionAndHelp) {
 // in a different way. The checker itself must neither block on the FIFO nor
 // read the device, so it runs under a time limit.
 TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string pack = temp.path() + "/pack";
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
     ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
     const std::string glyphs = pack + "/glyphs/";
     const std::string data = kLessons + "/../";
@@ -624,14 +596,13 @@ TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
 // The tutor opens names as they are written, so a pack may share pictures
 // with a neighbouring folder; only on a web server must names stay inside.
 TEST(PelorinCheckNames, NamesOutsideTheFolderLoadButWarnForTheWeb) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string pack = temp.path() + "/pack";
-    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "' && mkdir '" + temp.path() + "/shared' && cp '" +
-                    lesson("clean/glyphs/sun.gif") + "' '" + temp.path() + "/shared/sun.gif'")
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "' && mkdir '" + temp.string() + "/shared' && cp '" +
+                    lesson("clean/glyphs/sun.gif") + "' '" + temp.string() + "/shared/sun.gif'")
                   .status,
               0);
-    const std::string absolute = temp.path() + "/shared/sun.gif";
+    const std::string absolute = temp.string() + "/shared/sun.gif";
     writeFile(pack + "/glyphs/glyphs.txt", readFile(lesson("clean/glyphs/glyphs.txt")) + "../shared/sun.gif\n" +
                                                absolute + "\nglyphs\\sun.gif\nglyphs/sun.gif?v=2\n" +
                                                "glyphs/../glyphs/sun.gif\n");
@@ -662,9 +633,8 @@ TEST(PelorinCheckNames, NamesOutsideTheFolderLoadButWarnForTheWeb) {
 // A text file over the 16 MB cap: the tutor keeps the lines before the cap
 // and drops the rest, and the teacher is told where it stopped.
 TEST(PelorinCheckNames, TextFileOverTheCapWarnedAndItsFirstLinesRead) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string pack = temp.path() + "/pack";
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
     ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
     const std::size_t cap = 16 * 1024 * 1024;
     const std::string head = "W:first\nB:1:0:0:100:100\n";
@@ -685,9 +655,8 @@ TEST(PelorinCheckNames, TextFileOverTheCapWarnedAndItsFirstLinesRead) {
 // The tutor reads at most 10,000 glyphs; the names after them are pointed at
 // once, at the line where they start, and are not inspected.
 TEST(PelorinCheckNames, NamesPastTheGlyphBoundWarnedOnce) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string pack = temp.path() + "/pack";
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
     ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
     std::string names = readFile(lesson("clean/glyphs/glyphs.txt"));
     int lines = int(std::count(names.begin(), names.end(), '\n'));
@@ -710,9 +679,8 @@ TEST(PelorinCheckNames, NamesPastTheGlyphBoundWarnedOnce) {
 // the system's tar unpacks to the same bytes; pelorin-check then holds the
 // pack to the folder and names each file that no longer matches.
 TEST(PelorinPack, PacksWhatTheTutorReadsAndCheckHoldsThePackToTheFolder) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
-    const std::string folder = temp.path() + "/lesson";
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string folder = temp.string() + "/lesson";
     ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + folder + "'").status, 0);
     writeFile(folder + "/notes.txt", "not a lesson file\n");
     writeFile(folder + "/glyphs/glyphs.txt",
@@ -732,7 +700,7 @@ TEST(PelorinPack, PacksWhatTheTutorReadsAndCheckHoldsThePackToTheFolder) {
               "square2.gif\nglyphs/glyphs.txt\nglyphs/sun.gif\nglyphs/owl.jpg\nglyphs/tall.gif\n");
     EXPECT_NE(listed.out.find("seat.jpg\nintroduction.txt\ndeterminants.txt\n"), std::string::npos) << listed.out;
     EXPECT_EQ(listed.out.find("notes.txt"), std::string::npos) << listed.out;
-    const std::string unpacked = temp.path() + "/unpacked";
+    const std::string unpacked = temp.string() + "/unpacked";
     ASSERT_EQ(shell("mkdir '" + unpacked + "' && tar -xf '" + folder + "/lessons.tar' -C '" + unpacked +
                     "' && cd '" + unpacked + "' && find . -type f | while read f; do cmp \"$f\" '" + folder +
                     "'/\"$f\" || exit 1; done")
@@ -758,15 +726,14 @@ TEST(PelorinPack, PacksWhatTheTutorReadsAndCheckHoldsThePackToTheFolder) {
 }
 
 TEST(PelorinPack, NothingWrittenForAFolderThatIsNoLesson) {
-    TempFolder temp;
-    ASSERT_FALSE(temp.path().empty());
+    const pelorintest::TempFolder temp("pelorin-check-test");
     struct Case {
         std::string args;
         const char* says;
     };
     const Case cases[] = {
-        {"'" + temp.path() + "/none'", "there is no folder"},
-        {"'" + temp.path() + "'", "holds no lesson"},
+        {"'" + temp.string() + "/none'", "there is no folder"},
+        {"'" + temp.string() + "'", "holds no lesson"},
         {"--frobnicate", "unexpected argument --frobnicate"},
     };
     for (const Case& c : cases) {
@@ -774,7 +741,7 @@ TEST(PelorinPack, NothingWrittenForAFolderThatIsNoLesson) {
         EXPECT_EQ(r.status, 2) << c.args;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err;
     }
-    EXPECT_FALSE(std::ifstream(temp.path() + "/lessons.tar").good());
+    EXPECT_FALSE(std::ifstream(temp.string() + "/lessons.tar").good());
 }
 
 }  // namespace
