@@ -511,11 +511,13 @@ TEST_F(HostedTest, PicturesThatNeverComeCostABoundedTimeInAll) {
         // Once the time is spent the rest is not asked for: the icon, three
         // strikes and the one picture that had the grace.
         int pictureRequests = 0;
+        std::string asked;
         for (const std::string& path : server.requests()) {
             pictureRequests += path.size() > 4 && (path.ends_with(".gif") || path.ends_with(".jpg"));
+            asked += " " + path;
         }
         if (c.loadedAtMost == 0) {
-            EXPECT_LE(pictureRequests, 5);
+            EXPECT_LE(pictureRequests, 5) << "asked for:" << asked;
         }
         EXPECT_GT(Pelorin::theVocabulary->getNumStored(), 0);
         endPage();
