@@ -8,6 +8,7 @@ mergeInto(LibraryManager.library, {
   // the body is streamed: a picture fails as soon as it passes maxBytes or
   // breaks off, while a text file (keepPartial) keeps its first maxBytes and
   // what arrived before a break or the timeout.
+  $PelorinFetch__deps: ['$PelorinBacklog'],  // pelorin_lib.js
   $PelorinFetch: {
     sets: {},
 
@@ -28,23 +29,14 @@ mergeInto(LibraryManager.library, {
       if (worker) worker.postMessage({abandon: url});
     },
 
-    // Answers that found the program's queue full, oldest first: they go in
-    // as soon as there is room, never waiting here (fetch_web.cpp).
-    backlog: [],
-    retrying: 0,
-
+    // An answer, the arguments of pelorin_fetch_arrived, to the program; one
+    // that finds its queue full waits its turn here (fetch_web.cpp).
+    answers: null,
     handOver: function(args) {
-      var backlog = PelorinFetch.backlog;
-      if (backlog.length === 0 && _pelorin_fetch_arrived.apply(null, args)) return;
-      backlog.push(args);
-      if (!PelorinFetch.retrying) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
-    },
-
-    flush: function() {
-      PelorinFetch.retrying = 0;
-      var backlog = PelorinFetch.backlog;
-      while (backlog.length > 0 && _pelorin_fetch_arrived.apply(null, backlog[0])) backlog.shift();
-      if (backlog.length > 0) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
+      if (!PelorinFetch.answers) {
+        PelorinFetch.answers = PelorinBacklog(function(a) { return !!_pelorin_fetch_arrived.apply(null, a); });
+      }
+      PelorinFetch.answers(args);
     },
 
     // The page keeps a list of the lesson files asked for and of those taken

@@ -21,6 +21,29 @@
 // pixel), never cut off; pointer input is mapped back to logical pixels.
 
 mergeInto(LibraryManager.library, {
+  // Hands values to the program through deliver, which says whether its
+  // queue took one (web_backend.cpp, fetch_web.cpp: the page never waits for
+  // room). What finds the queue full waits here, in order, and is handed over
+  // from a timer as soon as there is room; merge(waiting, entry) may fold an
+  // entry into those waiting (true: nothing more to keep).
+  $PelorinBacklog: function(deliver, merge) {
+    var waiting = [], timer = 0;
+    var flush = function() {
+      timer = 0;
+      while (waiting.length > 0 && deliver(waiting[0])) waiting.shift();
+      if (waiting.length > 0) timer = setTimeout(flush, 4);
+    };
+    var post = function(entry) {
+      if (waiting.length === 0 && deliver(entry)) return;
+      if (!(merge && merge(waiting, entry))) waiting.push(entry);
+      if (!timer) timer = setTimeout(flush, 4);
+    };
+    // How many wait (the browser tests wait for none).
+    post.waiting = function() { return waiting.length; };
+    return post;
+  },
+
+  $PelorinPage__deps: ['$PelorinBacklog'],
   $PelorinPage: {
     windows: {},
     embed: null,
@@ -42,34 +65,27 @@ mergeInto(LibraryManager.library, {
     // The gap kept between a window the page places and the visible edges.
     margin: 2,
 
-    // Input that found the program's queue full, oldest first, and the timer
-    // that tries it again. Pointer moves on their way and the news that a
-    // window's pixels were drawn are kept once: the latest says it all.
-    backlog: [],
-    retrying: 0,
-
     // Hands one input to the program: kind 'pointer', 'key' or 'window', with
     // the arguments of pelorin_web_pointer, _key (key and code as strings) or
-    // _window. After input that had to wait, every input waits its turn.
+    // _window. Input that finds the program's queue full waits its turn here.
+    handOver: null,
     post: function(kind, args) {
-      var entry = {kind: kind, args: args};
-      if (PelorinPage.backlog.length === 0 && PelorinPage.deliver(entry)) return;
-      var backlog = PelorinPage.backlog, last = backlog[backlog.length - 1];
-      var move = function(e) { return e && e.kind === 'pointer' && e.args[1] === 0; };
-      if (move(entry) && move(last) && last.args[0] === args[0]) {
-        backlog[backlog.length - 1] = entry;
-      } else if (!(kind === 'window' && args[1] === 4 && backlog.some(function(e) {
-                     return e.kind === 'window' && e.args[1] === 4 && e.args[0] === args[0]; }))) {
-        backlog.push(entry);
-      }
-      if (!PelorinPage.retrying) PelorinPage.retrying = setTimeout(PelorinPage.flush, 4);
+      if (!PelorinPage.handOver) PelorinPage.handOver = PelorinBacklog(PelorinPage.deliver, PelorinPage.merge);
+      PelorinPage.handOver({kind: kind, args: args});
     },
 
-    flush: function() {
-      PelorinPage.retrying = 0;
-      var backlog = PelorinPage.backlog;
-      while (backlog.length > 0 && PelorinPage.deliver(backlog[0])) backlog.shift();
-      if (backlog.length > 0) PelorinPage.retrying = setTimeout(PelorinPage.flush, 4);
+    // Of input waiting its turn, a pointer move and the news that a window's
+    // pixels were drawn are kept once: the latest says it all.
+    merge: function(waiting, entry) {
+      var last = waiting[waiting.length - 1], a = entry.args;
+      var move = function(e) { return e && e.kind === 'pointer' && e.args[1] === 0; };
+      if (move(entry) && move(last) && last.args[0] === a[0]) {
+        waiting[waiting.length - 1] = entry;
+        return true;
+      }
+      return entry.kind === 'window' && a[1] === 4 && waiting.some(function(e) {
+        return e.kind === 'window' && e.args[1] === 4 && e.args[0] === a[0];
+      });
     },
 
     // True when the program took it. Key names go on the page thread's own
