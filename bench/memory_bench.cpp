@@ -147,7 +147,11 @@ int main(int argc, char** argv) {
         run.round(words);
         run.report(("after round " + std::to_string(r)).c_str());
     }
-    std::printf("heap peak %.2fx the first main menu's\n", double(run.heap.peak) / double(menu));
+    if (menu > 0) {
+        std::printf("heap peak %.2fx the first main menu's\n", double(run.heap.peak) / double(menu));
+    } else {
+        std::printf("heap not measured: the allocator is not the C library's (a sanitizer build)\n");
+    }
     Pelorin::closeAll();
     tk().flush();
     platform::Toolkit::stop();
