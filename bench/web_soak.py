@@ -20,7 +20,6 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "web"))
-import web_test  # noqa: E402
 from web_test import (ABOUT, ABOUT_CLOSE, DEVICES, DRILL_CHOICES, DRILL_GLYPHS, DRILL_HINT, DRILL_INSTRUCTION,  # noqa: E402
                       DRILL_MAIN, DRILL_SKIP, DRILLS, INTRO_MAIN, INTRO_NEXT, INTRO_PREVIOUS, MAIN, MENU_BUTTONS,
                       MENU_TITLE, PANEL, STEP_TIMEOUT, MENU_TIMEOUT, Session, centre)
@@ -49,11 +48,11 @@ class Soak:
         self.b.tap_in(title, *centre(box))
         self.taps += 1
 
-    def sample(self):
+    def sample(self, label=None):
         minute = round((time.monotonic() - self.began) / 60)
         wasm, js = self.b.eval(MEMORY)
         self.samples.append((minute, wasm, js))
-        print(f"minute {minute:3}: wasm memory {wasm / 2**20:7.1f} MB   JS heap {js / 2**20:6.1f} MB"
+        print(f"{label or f'minute {minute:3}'}: wasm memory {wasm / 2**20:7.1f} MB   JS heap {js / 2**20:6.1f} MB"
               f"   ({self.rounds} rounds, {self.taps} taps)", flush=True)
 
     def tick(self):
@@ -64,9 +63,6 @@ class Soak:
             while self.next_sample <= now:
                 self.next_sample += SAMPLE_EVERY_S
         return now < self.end
-
-    def changed(self, box, before, what):
-        self.b.wait(what, lambda: self.b.digest(MAIN, box) not in (None, before), STEP_TIMEOUT)
 
     def start(self):
         s, b = self.s, self.b
@@ -117,7 +113,6 @@ class Soak:
                 s.stable(MAIN)
                 if b.digest(MAIN, DRILL_INSTRUCTION) == before:
                     break
-            before = b.digest(MAIN, DRILL_GLYPHS), b.digest(MAIN, DRILL_CHOICES[0])
             self.tap(MAIN, DRILL_SKIP)
             # Skip may come to a word that looks the same; the screen settling is what counts then.
             s.stable(MAIN)
@@ -164,7 +159,7 @@ class Soak:
                     break
             else:
                 self.rounds += 1
-        self.sample()
+        self.sample("  the end  ")
 
 
 def main():
