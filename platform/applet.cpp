@@ -47,4 +47,9 @@ std::unique_ptr<ReadAhead> fetchContentImagesAhead(const Applet* host, std::vect
     return host->hostServices()->fetchImagesAhead(*base, std::move(names));
 }
 
+std::shared_ptr<FetchBudget> beginContentLoading(const Applet* host) {
+    if (host == nullptr || host->hostServices() == nullptr) return nullptr;
+    return host->hostServices()->beginLoading();
+}
+
 }  // namespace platform

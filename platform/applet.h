@@ -45,5 +45,8 @@ std::shared_ptr<Image> contentImage(const Applet* host, const std::string& name)
 // stand-alone, they are read and decoded on a thread of their own
 // (PicturesAhead).
 std::unique_ptr<ReadAhead> fetchContentImagesAhead(const Applet* host, std::vector<std::string> names);
+// Hosted, the files fetched while the result lives are one loading, bounded
+// in time in all (HostServices::beginLoading); stand-alone, null.
+std::shared_ptr<FetchBudget> beginContentLoading(const Applet* host);
 
 }  // namespace platform

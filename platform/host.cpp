@@ -3,6 +3,7 @@
 #include "platform/picture_ahead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +25,9 @@ public:
 
     PackedFiles(const Url& codeBase, FetchLimits limits) : limits_(std::move(limits)) {
         limits_.maxBodyBytes = kMaxLessonPackBytes;
-        limits_.budget.reset();
+        // Something else by the pack's name is given up after its first block.
+        limits_.acceptsStart = &LessonPack::beginsArchive;
+        limits_.startBytes = LessonPack::kHeaderBytes;
         packUrl_ = codeBase.resolve(kLessonPackFile);
         if (packUrl_) {
             folder_ = packUrl_->toString();
@@ -33,9 +36,10 @@ public:
     }
 
     // What the pack says about the file at url; contents receives its bytes
-    // when it holds them (valid as long as this object).
-    Answer find(const Url& url, std::string_view& contents) {
-        std::call_once(loaded_, [this] { load(); });
+    // when it holds them (valid as long as this object). The first call
+    // fetches the pack, within the budget of the loading it is part of.
+    Answer find(const Url& url, std::string_view& contents, const std::shared_ptr<FetchBudget>& budget) {
+        std::call_once(loaded_, [this, &budget] { load(budget); });
         if (!pack_) return Answer::NotPacked;
         const std::string address = url.toString();
         auto held = byAddress_.find(address);
@@ -47,11 +51,13 @@ public:
     }
 
 private:
-    void load() {
+    void load(const std::shared_ptr<FetchBudget>& budget) {
         if (!packUrl_) return;
         try {
             std::string body;
-            if (!fetchText(*packUrl_, body, limits_)) return;  // no pack: the files come one by one
+            FetchLimits limits = limits_;
+            limits.budget = budget;
+            if (!fetchText(*packUrl_, body, limits)) return;  // no pack: the files come one by one
             pack_ = LessonPack::read(std::move(body));
             if (!pack_) return;
             // Each name is confined to the folder as a lesson file's name is.
@@ -80,6 +86,20 @@ HostServices::HostServices(Url codeBase, Url documentBase, FetchLimits limits)
       limits_(limits),
       pack_(std::make_shared<PackedFiles>(codeBase_, limits_)) {}
 
+std::shared_ptr<FetchBudget> HostServices::beginLoading() const {
+    auto budget = std::make_shared<FetchBudget>(
+        kLoadStrikes, std::max(1L, limits_.totalTimeoutMs / 2),
+        FetchBudget::Clock::now() + std::chrono::milliseconds(std::max(1L, limits_.loadTimeoutMs)));
+    std::lock_guard<std::mutex> guard(budgetLock_);
+    loadBudget_ = budget;
+    return budget;
+}
+
+std::shared_ptr<FetchBudget> HostServices::loadBudget() const {
+    std::lock_guard<std::mutex> guard(budgetLock_);
+    return loadBudget_.lock();
+}
+
 FetchLimits HostServices::pictureLimits() const {
     FetchLimits limits = limits_;
     limits.maxBodyBytes = kMaxPictureFileBytes;
@@ -93,8 +113,9 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
     }
     // A transfer that breaks off keeps what arrived, as a local file keeps
     // the lines read before a read error; the text cap holds here too.
+    std::shared_ptr<FetchBudget> budget = loadBudget();
     std::string_view packed;
-    switch (pack_->find(*url, packed)) {
+    switch (pack_->find(*url, packed, budget)) {
     case PackedFiles::Answer::Held:
         return LineReader(std::string(packed.substr(0, kMaxTextFileBytes)));
     case PackedFiles::Answer::Missing:
@@ -104,6 +125,7 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
     }
     FetchLimits limits = limits_;
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, kMaxTextFileBytes);
+    limits.budget = std::move(budget);
     std::string body;
     if (!fetchText(*url, body, limits)) {
         return std::nullopt;
@@ -112,8 +134,16 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
 }
 
 std::unique_ptr<ReadAhead> HostServices::fetchImagesAhead(const Url& base, std::vector<std::string> names) const {
+    // The pictures' strikes are their own: a server that never sends a
+    // picture still has the text files asked of it, in the last third of the
+    // loading's time, which the pictures leave to them.
     FetchLimits limits = pictureLimits();
-    limits.budget = std::make_shared<FetchBudget>(kPictureStrikes, std::max(1L, limits_.totalTimeoutMs / 2));
+    std::optional<FetchBudget::Clock::time_point> end;
+    if (std::shared_ptr<FetchBudget> loading = loadBudget()) {
+        end = loading->deadline();
+        if (end) *end -= std::chrono::milliseconds(limits_.loadTimeoutMs / 3);
+    }
+    limits.budget = std::make_shared<FetchBudget>(kLoadStrikes, std::max(1L, limits_.totalTimeoutMs / 2), end);
     {
         std::lock_guard<std::mutex> guard(budgetLock_);
         pictureBudget_ = limits.budget;
@@ -126,7 +156,7 @@ std::unique_ptr<ReadAhead> HostServices::fetchImagesAhead(const Url& base, std::
     for (std::string& name : names) {
         std::optional<Url> url = base.resolve(name);
         std::string_view held;
-        if (url && pack_->find(*url, held) != PackedFiles::Answer::NotPacked) {
+        if (url && pack_->find(*url, held, limits.budget) != PackedFiles::Answer::NotPacked) {
             packed.push_back({url->toString(), pictureSource(url)});
             name.clear();
         } else if (url) {
@@ -145,13 +175,14 @@ ImageSource HostServices::pictureSource(const std::optional<Url>& url) const {
     std::weak_ptr<FetchBudget> budget;
     {
         std::lock_guard<std::mutex> guard(budgetLock_);
-        budget = pictureBudget_;
+        budget = pictureBudget_.expired() ? loadBudget_ : pictureBudget_;
     }
     return [url, limits = pictureLimits(), budget, pack = pack_](std::vector<std::uint8_t>& bytes) {
         bytes.clear();
         if (!url.has_value()) return LoadProblem::Missing;  // the name leaves its base's folder
+        std::shared_ptr<FetchBudget> shared = budget.lock();
         std::string_view packed;
-        switch (pack->find(*url, packed)) {
+        switch (pack->find(*url, packed, shared)) {
         case PackedFiles::Answer::Held:
             if (packed.size() > kMaxPictureFileBytes) return LoadProblem::FileTooLarge;
             bytes.assign(packed.begin(), packed.end());
@@ -161,9 +192,9 @@ ImageSource HostServices::pictureSource(const std::optional<Url>& url) const {
         case PackedFiles::Answer::NotPacked:
             break;
         }
-        FetchLimits shared = limits;
-        shared.budget = budget.lock();
-        if (fetchUrl(*url, bytes, shared)) return LoadProblem::None;
+        FetchLimits within = limits;
+        within.budget = std::move(shared);
+        if (fetchUrl(*url, bytes, within)) return LoadProblem::None;
         bytes.clear();
         return LoadProblem::FetchFailed;
     };

@@ -43,23 +43,37 @@ public:
     // the error bit.
     std::shared_ptr<Image> getImage(const Url& base, const std::string& name) const;
 
+    // Begins a loading of the lesson: while the result lives, the files
+    // fetched share its budget of time (FetchBudget), so that whatever the
+    // server does the loading ends within a bound: at most the limits'
+    // loadTimeoutMs after this call. The pack and the text files strike
+    // together: once kLoadStrikes of their requests have run out of time (a
+    // server that stalls or trickles), those still to come have half the
+    // longest wait for one file more in all. The pictures asked for ahead
+    // strike apart (fetchImagesAhead) and end when two thirds of the time
+    // have passed, so that the text files after them still have a third. A
+    // server that sends every file within its own wait strikes nothing, and
+    // is cut short only if the whole lesson takes longer than that.
+    std::shared_ptr<FetchBudget> beginLoading() const;
+
     // Asks for the pictures that getImage(base, name) will fetch, in this
     // order, ahead of their loading (see FetchAhead); kept up while the
     // result lives. When the lesson pack holds them all (or says they are
     // missing), nothing is asked for: they are read from the pack and
-    // decoded ahead instead (PicturesAhead). While it lives, every picture fetched shares one budget
-    // of time (FetchBudget): once kPictureStrikes requests have run out of
-    // time, the pictures still to come have half the longest wait for one
-    // file more in all, so a server that never answers costs at most
-    // kPictureStrikes + 1/2 times that wait, however many pictures there are.
+    // decoded ahead instead (PicturesAhead). The pictures share a budget of
+    // their own: once kLoadStrikes of them have run out of time, the rest
+    // have half the longest wait for one file more in all, and within a
+    // loading they end at two thirds of its time.
     std::unique_ptr<ReadAhead> fetchImagesAhead(const Url& base, std::vector<std::string> names) const;
 
-    static constexpr int kPictureStrikes = 3;
+    static constexpr int kLoadStrikes = 3;
 
     class PackedFiles;
 
 private:
     FetchLimits pictureLimits() const;
+    // The budget of the loading under way; null when there is none.
+    std::shared_ptr<FetchBudget> loadBudget() const;
     // Where getImage's picture of a resolved name comes from: the pack, or
     // the server; Missing for a name that did not resolve.
     ImageSource pictureSource(const std::optional<Url>& url) const;
@@ -68,7 +82,8 @@ private:
     Url documentBase_;
     FetchLimits limits_;
     mutable std::mutex budgetLock_;
-    mutable std::weak_ptr<FetchBudget> pictureBudget_;  // owned by the FetchAhead of the loading
+    mutable std::weak_ptr<FetchBudget> loadBudget_;     // owned by whoever began the loading
+    mutable std::weak_ptr<FetchBudget> pictureBudget_;  // owned by the FetchAhead of the pictures
     // Shared with the picture sources, which may outlive this object.
     std::shared_ptr<PackedFiles> pack_;
 };

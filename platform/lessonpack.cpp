@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kBlock = 512;
+constexpr std::size_t kBlock = LessonPack::kHeaderBytes;
 // A long name (GNU 'L' entry or pax "path" record) longer than this is no
 // lesson file name: the entry it names is passed over.
 constexpr std::size_t kMaxLongName = 4096;
@@ -116,11 +116,16 @@ std::string lessonName(std::string name) {
 
 }  // namespace
 
+bool LessonPack::beginsArchive(std::string_view bytes) {
+    if (bytes.size() < kBlock) return false;
+    const std::string_view first = bytes.substr(0, kBlock);
+    return allZero(first) || isHeader(first);
+}
+
 std::optional<LessonPack> LessonPack::read(std::string bytes) {
     if (bytes.size() > kMaxLessonPackBytes) bytes.resize(kMaxLessonPackBytes);
-    if (bytes.size() < kBlock) return std::nullopt;
+    if (!beginsArchive(bytes)) return std::nullopt;
     const std::string_view all(bytes);
-    if (!allZero(all.substr(0, kBlock)) && !isHeader(all.substr(0, kBlock))) return std::nullopt;
 
     LessonPack pack;
     std::unordered_map<std::string, std::size_t> byName;

@@ -41,6 +41,12 @@ public:
     // The files of the archive in bytes; nullopt when bytes do not begin
     // with a tar header (an HTML error page sent with status 200, say).
     static std::optional<LessonPack> read(std::string bytes);
+    // Whether bytes can be the beginning of one: their first 512 bytes are a
+    // tar header (its checksum right) or a zero block (an empty archive). So
+    // that something else by the pack's name is given up after its first
+    // bytes rather than read whole (FetchLimits::acceptsStart).
+    static bool beginsArchive(std::string_view bytes);
+    static constexpr std::size_t kHeaderBytes = 512;
 
     // Every file kept, each name once, in the order of the archive.
     const std::vector<File>& files() const { return files_; }

@@ -298,21 +298,27 @@ std::string Url::toString() const {
     return out;
 }
 
+std::optional<FetchBudget::Clock::time_point> FetchBudget::endLocked() const {
+    if (end_ && grace_) return std::min(*end_, *grace_);
+    return end_ ? end_ : grace_;
+}
+
 long FetchBudget::allow(long limitMs) const {
     std::lock_guard<std::mutex> guard(lock_);
-    if (!deadline_) return limitMs;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
+    const std::optional<Clock::time_point> end = endLocked();
+    if (!end) return limitMs;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - Clock::now()).count();
     return left <= 0 ? 0 : std::min<long>(limitMs, long(left));
 }
 
 std::optional<FetchBudget::Clock::time_point> FetchBudget::deadline() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return deadline_;
+    return endLocked();
 }
 
 void FetchBudget::timedOut() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (++timeouts_ >= strikes_ && !deadline_) deadline_ = Clock::now() + std::chrono::milliseconds(graceMs_);
+    if (++timeouts_ >= strikes_ && !grace_) grace_ = Clock::now() + std::chrono::milliseconds(graceMs_);
 }
 
 }  // namespace platform

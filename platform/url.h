@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -65,30 +66,36 @@ private:
 // in total and not only one by one: a server that never answers would
 // otherwise cost the longest wait for one file once for every file. Each
 // request that runs out of time is a strike; once `strikes` of them have
-// happened, the requests still to come share `graceMs` more in all, and after
-// that they fail without being made. A file that arrives is never a strike,
-// and a request already on its way keeps the time it was given. Safe to use
-// from any thread.
+// happened, the requests still to come share `graceMs` more in all. With an
+// `end`, the requests also end then at the latest, strikes or not. Past either end they fail without being made. A file
+// that arrives is never a strike, and a request already on its way keeps the
+// time it was given (which never reaches past an end already set). Safe to
+// use from any thread.
 class FetchBudget {
 public:
     using Clock = std::chrono::steady_clock;
 
-    FetchBudget(int strikes, long graceMs) : strikes_(strikes), graceMs_(graceMs) {}
+    FetchBudget(int strikes, long graceMs, std::optional<Clock::time_point> end = std::nullopt)
+        : strikes_(strikes), graceMs_(graceMs), end_(end) {}
 
     // How long a request made now may take, at most limitMs; 0 when the
     // budget is spent and the request is not to be made.
     long allow(long limitMs) const;
-    // When the requests must end: the grace's end once it has begun.
+    // When the requests must end: the earlier of the total's end and the
+    // grace's end once it has begun.
     std::optional<Clock::time_point> deadline() const;
     // A request ran out of time.
     void timedOut();
 
 private:
+    std::optional<Clock::time_point> endLocked() const;
+
     mutable std::mutex lock_;
     int strikes_;
     long graceMs_;
     int timeouts_ = 0;
-    std::optional<Clock::time_point> deadline_;
+    std::optional<Clock::time_point> end_;    // of the total
+    std::optional<Clock::time_point> grace_;  // of the grace, once begun
 };
 
 // Bounds on one fetch. Every fetch ends: a server that does not connect, does
@@ -99,8 +106,18 @@ struct FetchLimits {
     long lowSpeedBytesPerSec = 1;  // a transfer slower than this ...
     long lowSpeedTimeSec = 10;     // ... for this long fails
     std::size_t maxBodyBytes = 64u * 1024u * 1024u;
+    // The longest all the files of one loading may take together (a hosted
+    // tutor's HostServices::beginLoading).
+    long loadTimeoutMs = 45000;
     // Shared with the other files of a set, or null: see FetchBudget.
     std::shared_ptr<FetchBudget> budget;
+    // For a file of a known format: its first startBytes bytes (or the whole
+    // body, if shorter) must pass this check, or the transfer fails, on the
+    // desktop as soon as they have arrived rather than after the whole body
+    // (the browser's page reads the one such file, the lesson pack, itself
+    // and checks it as it streams).
+    bool (*acceptsStart)(std::string_view start) = nullptr;
+    std::size_t startBytes = 0;
 
     // The time a request made now may take: totalTimeoutMs, held within the
     // budget; 0 when the budget is spent.

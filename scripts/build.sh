@@ -27,7 +27,7 @@ build_web() {
 
   emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPELORIN_BUILD_TESTS=OFF -DPELORIN_BUILD_BENCH=OFF -DPELORIN_WEB_FONTS_DIR="$PWD/$fonts" "$@"
-  cmake --build "$dir" --parallel 2 --target pelorin-web
+  cmake --build "$dir" --parallel "$(nproc)" --target pelorin-web
 
   # The site: the page, the program and the lesson pack, all in one folder that any web server can serve.
   local site=$dir/site program=$dir/tools/web
@@ -61,5 +61,5 @@ case "$kind" in
 esac
 
 cmake -S . -B "build/$kind" -G Ninja "${options[@]}" "$@"
-# Two jobs: the machines this is built on have two cores, and more jobs only add memory pressure.
-cmake --build "build/$kind" --parallel 2
+# One job a core: the machines this is built on have from 2 to 15 cores and memory to spare for each.
+cmake --build "build/$kind" --parallel "$(nproc)"

@@ -104,6 +104,10 @@ void LoadFrame::run() {
                                : std::make_shared<korvane::LoadImage>(name);
     };
 
+    // Hosted, whatever the server does, the files below are fetched within
+    // one bound of time in all; the tutor then starts with what arrived.
+    const std::shared_ptr<platform::FetchBudget> loading = platform::beginContentLoading(host);
+
     setText("Loading Icon Image");
     Pelorin::iconImage = loadImage(Pelorin::ICON_FILE);
     waitForImage(*Pelorin::iconImage);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/fetch_ahead.h"
 #include "platform/url.h"
@@ -34,8 +35,21 @@ struct Sink {
     std::string* body;
     std::size_t limit;
     bool keepPartial;
+    bool (*acceptsStart)(std::string_view) = nullptr;
+    std::size_t startBytes = 0;
     bool overflow = false;
+    bool refused = false;  // its first bytes failed acceptsStart
 };
+
+// Judges the body's first bytes once they are in (or the whole body, at its
+// end): a file of the wrong kind is given up there, not read whole.
+bool startRefused(Sink& sink, bool atEnd) {
+    if (sink.acceptsStart == nullptr || (sink.body->size() < sink.startBytes && !atEnd)) return false;
+    const bool refused = !sink.acceptsStart(*sink.body);
+    sink.acceptsStart = nullptr;
+    sink.refused = refused;
+    return refused;
+}
 
 std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
@@ -55,7 +69,8 @@ std::size_t writeBody(char* data, std::size_t size, std::size_t count, void* use
     } catch (...) {
         return 0;
     }
-    return n;
+    // A piece of curl's (16 KB at most) past the bytes the check needs.
+    return startRefused(*sink, false) ? 0 : n;
 }
 
 // A file URL must name a regular file: reading a FIFO or a device could
@@ -88,7 +103,7 @@ bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits, boo
     CURL* curl = curl_easy_init();
     if (curl == nullptr) return false;
     std::string address = url.toString();
-    Sink sink{&body, limits.maxBodyBytes, keepPartial};
+    Sink sink{&body, limits.maxBodyBytes, keepPartial, limits.acceptsStart, limits.startBytes};
 
     curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -128,7 +143,8 @@ bool fetchInto(const Url& url, std::string& body, const FetchLimits& limits, boo
     if (rc == CURLE_OPERATION_TIMEDOUT && limits.budget) limits.budget->timedOut();
 
     bool answered = url.isFile() ? (rc == CURLE_OK || sink.overflow) : (status >= 200 && status < 300);
-    bool ok = answered && ((rc == CURLE_OK && !sink.overflow) || keepPartial);
+    if (answered && startRefused(sink, true)) answered = false;
+    bool ok = answered && !sink.refused && ((rc == CURLE_OK && !sink.overflow) || keepPartial);
     if (!ok) body.clear();
     return ok;
 }

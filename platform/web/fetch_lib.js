@@ -28,7 +28,38 @@ mergeInto(LibraryManager.library, {
       if (worker) worker.postMessage({abandon: url});
     },
 
-    readBody: function(response, maxBytes, keepPartial, controller) {
+    // Answers that found the program's queue full, oldest first: they go in
+    // as soon as there is room, never waiting here (fetch_web.cpp).
+    backlog: [],
+    retrying: 0,
+
+    handOver: function(args) {
+      var backlog = PelorinFetch.backlog;
+      if (backlog.length === 0 && _pelorin_fetch_arrived.apply(null, args)) return;
+      backlog.push(args);
+      if (!PelorinFetch.retrying) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
+    },
+
+    flush: function() {
+      PelorinFetch.retrying = 0;
+      var backlog = PelorinFetch.backlog;
+      while (backlog.length > 0 && _pelorin_fetch_arrived.apply(null, backlog[0])) backlog.shift();
+      if (backlog.length > 0) PelorinFetch.retrying = setTimeout(PelorinFetch.flush, 4);
+    },
+
+    // The page keeps a list of the lesson files asked for and of those taken
+    // whole (pelorin-start.js): its service worker keeps only those for
+    // offline visits.
+    noteAsked: function(url) {
+      var files = typeof window === 'object' ? window.pelorinFiles : null;
+      if (files) files.asked(url);
+    },
+    noteWhole: function(url, size) {
+      var files = typeof window === 'object' ? window.pelorinFiles : null;
+      if (files) files.took(url, size);
+    },
+
+    readBody: function(response, maxBytes, keepPartial, controller, url) {
       var declared = Number(response.headers.get('Content-Length'));
       if (declared > maxBytes && !keepPartial) {
         controller.abort();
@@ -52,7 +83,10 @@ mergeInto(LibraryManager.library, {
       var reader = response.body.getReader();
       var next = function() {
         return reader.read().then(function(part) {
-          if (part.done) return joined();
+          if (part.done) {
+            PelorinFetch.noteWhole(url, total);
+            return joined();
+          }
           var chunk = part.value;
           if (total + chunk.length > maxBytes) {
             controller.abort();
@@ -97,22 +131,28 @@ mergeInto(LibraryManager.library, {
       }
       // 1 delivered, 2 ran out of time, 0 failed otherwise.
       var delivered = body && (ptr || body.length === 0) ? 1 : 0;
-      _pelorin_fetch_arrived(setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0);
+      PelorinFetch.handOver([setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0]);
     };
-    // The page read the lesson pack whole as it loaded (pelorin-start.js):
-    // the first request for it takes those bytes instead of asking again.
+    // The page reads the lesson pack as it loads (pelorin-start.js): the
+    // first request for it takes that reading, whatever comes of it, so that
+    // the pack is asked for once. This request's time and its loading's stop
+    // end the page's reading too, which then gives what arrived.
     var early = typeof window === 'object' ? window.pelorinLessonPack : null;
     if (early && early.url === url) {
       window.pelorinLessonPack = null;
-      if (early.bytes.length <= maxBytes) {
-        answer(early.bytes);
-        return;
-      }
+      controller.signal.addEventListener('abort', early.cut);
+      early.done.then(function(read) {
+        if (read.timedOut) timedOut = true;
+        var usable = read.bytes && (read.whole || keepPartial);
+        answer(usable ? read.bytes.subarray(0, Math.min(read.bytes.length, maxBytes)) : null);
+      });
+      return;
     }
+    PelorinFetch.noteAsked(url);
     fetch(url, {signal: controller.signal, redirect: 'error', credentials: 'same-origin'})
       .then(function(response) {
         if (response.status < 200 || response.status >= 300) throw new Error('status ' + response.status);
-        return PelorinFetch.readBody(response, maxBytes, !!keepPartial, controller);
+        return PelorinFetch.readBody(response, maxBytes, !!keepPartial, controller, url);
       })
       .then(answer, function() { answer(null); });
   },

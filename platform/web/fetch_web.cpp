@@ -5,17 +5,21 @@
 // thread that waits for it here (the loading thread or the image loader,
 // never the page's thread, which never waits for the program). Files asked
 // for ahead (FetchAhead) are requested several at a time before anyone waits.
+//
+// The page's thread takes no lock here: an answer goes into a queue that
+// takes none (page_queue.h) and rings a bell; the program's threads take the
+// answers out under the registry's lock whenever they come to it.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -23,6 +27,8 @@
 #include "platform/fetch_ahead.h"
 #include "platform/threads.h"
 #include "platform/url.h"
+#include "platform/web/page_bell.h"
+#include "platform/web/page_queue.h"
 
 extern "C" {
 // platform/web/fetch_lib.js, run later on the page's thread: one file of a set
@@ -78,9 +84,17 @@ struct AheadSet {
     std::unordered_set<std::size_t> awaited;                 // taken while in flight
 };
 
-// Every file asked for, shared by the threads that read them and the
-// page's thread that delivers them. The page's thread takes the lock only
-// for moments, and nothing waits for the page while holding it.
+// An answer as the page hands it over: a request of a set, and its answer.
+struct Arrival {
+    int set = 0;
+    std::size_t index = 0;
+    Answer answer;
+};
+
+// Every file asked for, shared by the threads that read them. The page's
+// thread only puts answers into the arrivals queue (deliver); the readers
+// take them in under the lock (takeArrivals), and nothing waits for the page
+// while holding it.
 class FetchRegistry {
 public:
     enum class Outcome { NotAhead, Delivered, Failed };
@@ -92,6 +106,7 @@ public:
 
     int open(Url base, std::vector<std::string> names, const FetchLimits& limits) {
         std::lock_guard<std::mutex> guard(lock_);
+        takeArrivals();
         const int id = nextId_++;
         auto set = std::make_unique<AheadSet>(std::move(base), std::move(names), limits);
         AheadSet& added = *set;
@@ -103,12 +118,13 @@ public:
     void close(int id) {
         {
             std::lock_guard<std::mutex> guard(lock_);
+            takeArrivals();
             auto found = sets_.find(id);
             if (found == sets_.end()) return;
             for (auto& [index, answer] : found->second->answers) std::free(answer.data);
             sets_.erase(found);
         }
-        changed_.notify_all();
+        bell_.ring();
         pelorin_fetch_stop(id);
     }
 
@@ -116,6 +132,7 @@ public:
     // the set's limits would give it, once it arrives or timeoutMs has passed.
     Outcome take(const std::string& url, long timeoutMs, Answer& out) {
         std::unique_lock<std::mutex> guard(lock_);
+        takeArrivals();
         int id = 0;
         std::size_t index = 0;
         if (!find(url, id, index)) return Outcome::NotAhead;
@@ -144,6 +161,7 @@ public:
     // what arrived, as fetchUrl and fetchText describe.
     bool fetch(const Url& url, const FetchLimits& limits, bool keepPartial, Answer& out) {
         std::unique_lock<std::mutex> guard(lock_);
+        takeArrivals();
         const int id = nextId_++;
         AheadSet& set = *sets_.emplace(id, std::make_unique<AheadSet>(url, limits, keepPartial)).first->second;
         askMore(id, set);
@@ -155,33 +173,44 @@ public:
         return outcome == Outcome::Delivered;
     }
 
-    // On the page's thread: the answer to pelorin_fetch_get.
-    void arrived(int id, std::size_t index, const Answer& answer) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            auto found = sets_.find(id);
-            if (found == sets_.end()) {
-                std::free(answer.data);
-                return;
-            }
-            AheadSet& set = *found->second;
-            if (answer.timedOut && set.limits.budget) set.limits.budget->timedOut();
-            set.window.answered(index, answer.delivered, answer.size);
-            if (set.awaited.count(index) != 0 || set.window.held(index)) {
-                set.answers[index] = answer;
-            } else {
-                std::free(answer.data);
-            }
-            askMore(id, set);
-        }
-        changed_.notify_all();
+    // On the page's thread: the answer to pelorin_fetch_get. False when the
+    // queue is full; the page keeps the answer and hands it over again.
+    bool deliver(const Arrival& arrival) {
+        if (!arrivals_.tryPush(arrival)) return false;
+        bell_.ring();
+        return true;
     }
 
 private:
     FetchRegistry() = default;
 
+    // With the lock held: the answers the page has handed over since, each
+    // where its reader looks for it (arrived).
+    void takeArrivals() {
+        Arrival arrival;
+        while (arrivals_.tryPop(arrival)) arrived(arrival.set, arrival.index, arrival.answer);
+    }
+
+    void arrived(int id, std::size_t index, const Answer& answer) {
+        auto found = sets_.find(id);
+        if (found == sets_.end()) {
+            std::free(answer.data);
+            return;
+        }
+        AheadSet& set = *found->second;
+        if (answer.timedOut && set.limits.budget) set.limits.budget->timedOut();
+        set.window.answered(index, answer.delivered, answer.size);
+        if (set.awaited.count(index) != 0 || set.window.held(index)) {
+            set.answers[index] = answer;
+        } else {
+            std::free(answer.data);
+        }
+        askMore(id, set);
+    }
+
     // Waits, with the lock held by guard, for the answer to a file the
-    // reader took while it was in flight.
+    // reader took while it was in flight. The lock is let go while waiting
+    // for the bell, and the answers that came meanwhile are taken in.
     Outcome await(std::unique_lock<std::mutex>& guard, int id, std::size_t index, long timeoutMs, Answer& out) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs + kPageGraceMs);
         // Once the set's shared time has begun to run out, nobody waits past its end.
@@ -189,10 +218,21 @@ private:
         if (budget) {
             if (std::optional<FetchBudget::Clock::time_point> end = budget->deadline()) deadline = std::min(deadline, *end);
         }
-        const bool arrived = changed_.wait_until(guard, deadline, [&] {
+        bool arrived = false;
+        for (;;) {
+            const std::uint32_t seen = bell_.count();
+            takeArrivals();
             auto open = sets_.find(id);
-            return open == sets_.end() || open->second->answers.count(index) != 0;
-        });
+            if (open == sets_.end() || open->second->answers.count(index) != 0) {
+                arrived = true;
+                break;
+            }
+            const auto left = deadline - std::chrono::steady_clock::now();
+            if (left <= std::chrono::steady_clock::duration::zero()) break;
+            guard.unlock();
+            bell_.wait(seen, std::chrono::duration<double, std::milli>(left).count());
+            guard.lock();
+        }
         auto open = sets_.find(id);
         if (open == sets_.end()) return Outcome::NotAhead;  // closed meanwhile: the reader asks again
         open->second->awaited.erase(index);
@@ -253,16 +293,18 @@ private:
                 }
                 std::memcpy(copy, url.c_str(), url.size() + 1);
                 set.askedUrls[index] = std::move(url);
-                // Posted to the page's thread, or started there and then when
-                // this runs on it; either way nothing waits.
-                pelorin_fetch_get(id, int(index), copy, int(allowed),
-                                        double(set.limits.maxBodyBytes), set.keepPartial ? 1 : 0);
+                // Posted to the page's thread (this runs on a reader's); nothing waits.
+                pelorin_fetch_get(id, int(index), copy, int(allowed), double(set.limits.maxBodyBytes),
+                                  set.keepPartial ? 1 : 0);
             }
         }
     }
 
-    std::mutex lock_;
-    std::condition_variable changed_;
+    std::mutex lock_;  // never taken on the page's thread
+    PageBell bell_;    // rung for every answer handed over, and when a set closes
+    // Room for every request in flight many times over; a full queue only
+    // makes the page hand an answer over a little later.
+    PageQueue<Arrival, 256> arrivals_;
     std::unordered_map<int, std::unique_ptr<AheadSet>> sets_;
     int nextId_ = 1;
 };
@@ -284,7 +326,13 @@ bool fetchInto(const Url& url, Body& body, const FetchLimits& limits, bool keepP
     if (outcome == FetchRegistry::Outcome::NotAhead && !registry.fetch(url, limits, keepPartial, answer)) {
         return false;
     }
-    if (answer.size > limits.maxBodyBytes) {
+    // The check of a file's first bytes is made here, after it arrived: the
+    // one file that has it, the lesson pack, the page reads and checks
+    // itself as it streams (pelorin-start.js).
+    const bool refused =
+        limits.acceptsStart != nullptr &&
+        !limits.acceptsStart(std::string_view(reinterpret_cast<const char*>(answer.data), answer.data ? answer.size : 0));
+    if (answer.size > limits.maxBodyBytes || refused) {
         std::free(answer.data);
         return false;
     }
@@ -326,23 +374,20 @@ bool fetchUrl(const Url& url, std::vector<std::uint8_t>& body, const FetchLimits
 
 }  // namespace platform
 
-extern "C" EMSCRIPTEN_KEEPALIVE void pelorin_fetch_arrived(int set, int index, std::uint8_t* data, double size,
-                                                                 int arrivedAs) {
-    platform::Answer answer;
-    answer.delivered = arrivedAs == platform::kDelivered;
-    answer.timedOut = arrivedAs == platform::kTimedOut;
-    answer.data = data;
-    answer.size = answer.delivered ? std::size_t(size) : 0;
+// On the browser's own thread: 1 when the answer was taken, 0 when the page
+// must hand it over again later (the queue is full).
+extern "C" EMSCRIPTEN_KEEPALIVE int pelorin_fetch_arrived(int set, int index, std::uint8_t* data, double size,
+                                                          int arrivedAs) {
     if (index < 0) {
         std::free(data);
-        return;
+        return 1;
     }
-    // On the browser's own thread, where nothing may be thrown: an answer
-    // that cannot be kept (out of memory) is dropped, and its reader's wait
-    // ends at its timeout.
-    try {
-        platform::FetchRegistry::instance().arrived(set, std::size_t(index), answer);
-    } catch (...) {
-        platform::reportFailure("an answer from the server was dropped");
-    }
+    platform::Arrival arrival;
+    arrival.set = set;
+    arrival.index = std::size_t(index);
+    arrival.answer.delivered = arrivedAs == platform::kDelivered;
+    arrival.answer.timedOut = arrivedAs == platform::kTimedOut;
+    arrival.answer.data = data;
+    arrival.answer.size = arrival.answer.delivered ? std::size_t(size) : 0;
+    return platform::FetchRegistry::instance().deliver(arrival) ? 1 : 0;
 }

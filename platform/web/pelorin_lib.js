@@ -3,7 +3,9 @@
 // The pelorin_page_* functions are called on the program's event thread (a
 // worker) and run later, in order, on the browser thread ('async' proxying):
 // the browser thread never waits for a worker. Input goes the other way
-// through the pelorin_web_* functions, which only fill a queue.
+// through the pelorin_web_* functions, which only put it into a queue that
+// takes no lock (web_backend.cpp); when the queue is full, the input waits
+// here, in order, and goes in as soon as there is room (PelorinPage.post).
 //
 // Each top-level window is a <canvas data-title="..."> with the window's
 // pixels. A floating window sits in a frame with a title bar (the window's
@@ -40,6 +42,52 @@ mergeInto(LibraryManager.library, {
     // The gap kept between a window the page places and the visible edges.
     margin: 2,
 
+    // Input that found the program's queue full, oldest first, and the timer
+    // that tries it again. Pointer moves on their way and the news that a
+    // window's pixels were drawn are kept once: the latest says it all.
+    backlog: [],
+    retrying: 0,
+
+    // Hands one input to the program: kind 'pointer', 'key' or 'window', with
+    // the arguments of pelorin_web_pointer, _key (key and code as strings) or
+    // _window. After input that had to wait, every input waits its turn.
+    post: function(kind, args) {
+      var entry = {kind: kind, args: args};
+      if (PelorinPage.backlog.length === 0 && PelorinPage.deliver(entry)) return;
+      var backlog = PelorinPage.backlog, last = backlog[backlog.length - 1];
+      var move = function(e) { return e && e.kind === 'pointer' && e.args[1] === 0; };
+      if (move(entry) && move(last) && last.args[0] === args[0]) {
+        backlog[backlog.length - 1] = entry;
+      } else if (!(kind === 'window' && args[1] === 4 && backlog.some(function(e) {
+                     return e.kind === 'window' && e.args[1] === 4 && e.args[0] === args[0]; }))) {
+        backlog.push(entry);
+      }
+      if (!PelorinPage.retrying) PelorinPage.retrying = setTimeout(PelorinPage.flush, 4);
+    },
+
+    flush: function() {
+      PelorinPage.retrying = 0;
+      var backlog = PelorinPage.backlog;
+      while (backlog.length > 0 && PelorinPage.deliver(backlog[0])) backlog.shift();
+      if (backlog.length > 0) PelorinPage.retrying = setTimeout(PelorinPage.flush, 4);
+    },
+
+    // True when the program took it. Key names go on the page thread's own
+    // stack, not the program's heap: nothing here may wait on a lock.
+    deliver: function(entry) {
+      var a = entry.args;
+      if (entry.kind === 'pointer') return !!_pelorin_web_pointer(a[0], a[1], a[2], a[3], a[4], a[5]);
+      if (entry.kind === 'window') return !!_pelorin_web_window(a[0], a[1], a[2], a[3]);
+      var top = stackSave();
+      try {
+        return !!_pelorin_web_key(a[0], allocateUTF8OnStack(a[1]), allocateUTF8OnStack(a[2]), a[3]);
+      } finally {
+        stackRestore(top);
+      }
+    },
+
+    tell: function(id, kind, x, y) { PelorinPage.post('window', [id, kind, x, y]); },
+
     domModifiers: function(e) {
       return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.metaKey ? 4 : 0) | (e.altKey ? 8 : 0);
     },
@@ -49,13 +97,6 @@ mergeInto(LibraryManager.library, {
       var s = '';
       for (var i = 0; i < length; ++i) s += String.fromCharCode(HEAPU8[ptr + i]);
       return s;
-    },
-
-    utf8Copy: function(s) {
-      var n = lengthBytesUTF8(s) + 1;
-      var p = _malloc(n);
-      if (p) stringToUTF8(s, p, n);
-      return p;
     },
 
     setActive: function(id) {
@@ -70,7 +111,7 @@ mergeInto(LibraryManager.library, {
     focusTo: function(id) {
       if (PelorinPage.activeId === id) return;
       PelorinPage.setActive(id);
-      _pelorin_web_window(id, 1, 0, 0);
+      PelorinPage.tell(id, 1, 0, 0);
     },
 
     raise: function(win) {
@@ -175,7 +216,7 @@ mergeInto(LibraryManager.library, {
       for (var key in PelorinPage.windows) {
         var win = PelorinPage.windows[key];
         if (win.visible) {
-          if (PelorinPage.placeFrame(win, true)) _pelorin_web_window(win.id, 2, win.x, win.y);
+          if (PelorinPage.placeFrame(win, true)) PelorinPage.tell(win.id, 2, win.x, win.y);
         } else {
           // A hidden window is placed whole again when it is next shown.
           win.shown = false;
@@ -190,7 +231,7 @@ mergeInto(LibraryManager.library, {
       var ratio = window.devicePixelRatio || 1;
       if (ratio === PelorinPage.sentRatio) return;
       PelorinPage.sentRatio = ratio;
-      _pelorin_web_window(0, 5, Math.round(ratio * 1000), 0);
+      PelorinPage.tell(0, 5, Math.round(ratio * 1000), 0);
     },
     watchPixelRatio: function() {
       var ratio = window.devicePixelRatio || 1;
@@ -208,9 +249,9 @@ mergeInto(LibraryManager.library, {
       var c = win.canvas;
       var send = function(kind, e) {
         var p = PelorinPage.canvasPoint(win, e);
-        _pelorin_web_pointer(win.id, kind, p[0], p[1], e.button < 0 ? 0 : e.button, PelorinPage.domModifiers(e));
+        PelorinPage.post('pointer', [win.id, kind, p[0], p[1], e.button < 0 ? 0 : e.button, PelorinPage.domModifiers(e)]);
       };
-      var leave = function() { _pelorin_web_pointer(win.id, 3, 0, 0, 0, 0); };
+      var leave = function() { PelorinPage.post('pointer', [win.id, 3, 0, 0, 0, 0]); };
       c.addEventListener('pointermove', function(e) { send(0, e); });
       c.addEventListener('pointerdown', function(e) {
         // The window that holds the button keeps the pointer, as on a desktop.
@@ -228,7 +269,7 @@ mergeInto(LibraryManager.library, {
       });
       // The browser took the touch over: the press ends away from every button.
       c.addEventListener('pointercancel', function(e) {
-        _pelorin_web_pointer(win.id, 2, -1, -1, 0, 0);
+        PelorinPage.post('pointer', [win.id, 2, -1, -1, 0, 0]);
         leave();
       });
       c.addEventListener('pointerleave', leave);
@@ -257,7 +298,7 @@ mergeInto(LibraryManager.library, {
       close.textContent = '\u00d7';
       close.addEventListener('click', function(e) {
         e.stopPropagation();
-        _pelorin_web_window(win.id, 0, 0, 0);
+        PelorinPage.tell(win.id, 0, 0, 0);
       });
       bar.appendChild(icon);
       bar.appendChild(title);
@@ -281,7 +322,7 @@ mergeInto(LibraryManager.library, {
       var end = function(e) {
         if (!drag || e.pointerId !== drag.pointer) return;
         drag = null;
-        _pelorin_web_window(win.id, 2, win.x, win.y);
+        PelorinPage.tell(win.id, 2, win.x, win.y);
       };
       bar.addEventListener('pointerup', end);
       bar.addEventListener('pointercancel', end);
@@ -303,7 +344,7 @@ mergeInto(LibraryManager.library, {
             drag.frame = 0;
             if (drag.want[0] === drag.sent[0] && drag.want[1] === drag.sent[1]) return;
             drag.sent = drag.want;
-            _pelorin_web_window(win.id, 3, drag.want[0], drag.want[1]);
+            PelorinPage.tell(win.id, 3, drag.want[0], drag.want[1]);
           };
           grip.addEventListener('pointerdown', function(e) {
             if (e.button !== 0 || !win.resizable) return;
@@ -447,8 +488,7 @@ mergeInto(LibraryManager.library, {
 
     key: function(down, e) {
       if (!PelorinPage.activeId || e.isComposing) return;
-      _pelorin_web_key(down, PelorinPage.utf8Copy(e.key || ''), PelorinPage.utf8Copy(e.code || ''),
-                       PelorinPage.domModifiers(e));
+      PelorinPage.post('key', [down, e.key || '', e.code || '', PelorinPage.domModifiers(e)]);
       // The page itself must not scroll or move its focus; the browser's
       // own shortcuts keep working.
       if (!e.ctrlKey && !e.metaKey) e.preventDefault();
@@ -512,7 +552,7 @@ mergeInto(LibraryManager.library, {
       // Shown again, a window stays where the user left it.
       var first = !win.shown;
       win.shown = true;
-      if (PelorinPage.placeFrame(win, first)) _pelorin_web_window(win.id, 2, win.x, win.y);
+      if (PelorinPage.placeFrame(win, first)) PelorinPage.tell(win.id, 2, win.x, win.y);
     } else if (PelorinPage.activeId === id) {
       PelorinPage.setActive(0);
     }
@@ -599,7 +639,7 @@ mergeInto(LibraryManager.library, {
     win.h = height;
     // A place outside the page is taken back, and the program hears where
     // the window went, as from a window manager.
-    if (PelorinPage.placeFrame(win, chosen && win.shown)) _pelorin_web_window(win.id, 2, win.x, win.y);
+    if (PelorinPage.placeFrame(win, chosen && win.shown)) PelorinPage.tell(win.id, 2, win.x, win.y);
   },
 
   pelorin_page_present__proxy: 'async',
@@ -620,6 +660,6 @@ mergeInto(LibraryManager.library, {
     }
     _free(ptr);
     // The program sends the next pixels of this window only now.
-    _pelorin_web_window(id, 4, 0, 0);
+    PelorinPage.tell(id, 4, 0, 0);
   },
 });

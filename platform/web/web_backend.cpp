@@ -2,26 +2,27 @@
 // in the page relative to the embed area (the element with id "pelorin").
 //
 // The program runs on workers; the page (DOM, input) belongs to the
-// browser's own thread. The two never wait for each other in that direction:
-// everything this side asks of the page is posted to the browser thread and
-// not waited for (platform/web/pelorin_lib.js), and input from the page is
-// put into the inbox below under a short lock and wakes the event thread.
+// browser's own thread. The two never wait for each other: everything this
+// side asks of the page is posted to the browser thread and not waited for
+// (platform/web/pelorin_lib.js), and input from the page goes into a
+// fixed-size queue that takes no lock and allocates nothing (page_queue.h;
+// the rule is in platform/web/README.md), then rings the event thread's bell.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/threads.h"
 #include "platform/toolkit.h"
+#include "platform/web/page_bell.h"
+#include "platform/web/page_queue.h"
 #include "platform/web/web_keys.h"
 
 extern "C" {
@@ -42,57 +43,73 @@ void pelorin_page_present(int id, int x, int y, int width, int height, std::uint
 namespace platform {
 namespace {
 
-// What the page reports; filled on the browser thread, emptied on the event thread.
+// What the page reports; written on the browser thread, read on the event
+// thread. Plain data, copied whole into and out of the queue's slots.
 struct PageInput {
     enum class Kind : std::uint8_t {
         Move, Press, Release, Leave, KeyDown, KeyUp, Close, Focus, Moved, Resized, Presented, PixelRatio
     };
-    PageInput(Kind k, int w, int px = 0, int py = 0, int b = 0, int mods = 0)
-        : kind(k), window(w), x(px), y(py), button(b), modifiers(mods) {}
-    Kind kind;
-    int window;  // 0: the active window (keys), or no window (focus)
-    int x = 0;  // for Resized, the width and height asked for; for PixelRatio, thousandths
+    // KeyboardEvent.key and .code as UTF-8; the longest the browsers use is 20 bytes.
+    static constexpr std::size_t kKeyText = 32;
+
+    Kind kind = Kind::Move;
+    int window = 0;  // 0: the active window (keys), or no window (focus)
+    int x = 0;       // for Resized, the width and height asked for; for PixelRatio, thousandths
     int y = 0;
     int button = 0;
     int modifiers = 0;  // DOM bits, see toolkitModifiers
-    std::string key;    // KeyboardEvent.key and .code, for keys
-    std::string code;
+    char key[kKeyText] = {};
+    char code[kKeyText] = {};
 };
 
+PageInput pageInput(PageInput::Kind kind, int window, int x = 0, int y = 0, int button = 0, int modifiers = 0) {
+    PageInput in;
+    in.kind = kind;
+    in.window = window;
+    in.x = x;
+    in.y = y;
+    in.button = button;
+    in.modifiers = modifiers;
+    return in;
+}
+
+// A key name too long to keep whole is no key the toolkit knows.
+void copyKeyText(char (&to)[PageInput::kKeyText], const char* from) {
+    const char* text = from == nullptr ? "" : from;
+    if (std::strlen(text) >= PageInput::kKeyText) text = "Unidentified";
+    std::strcpy(to, text);
+}
+
+// Page input on its way to the event thread. A push that finds the queue full
+// says so and the page keeps the input to try again (pelorin_lib.js), so
+// nothing is lost while the event thread is busy; its room is for the
+// seconds of input a busy moment gathers.
 class Inbox {
 public:
-    void push(PageInput input) {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            inputs_.push_back(std::move(input));
-        }
-        signal_.notify_one();
+    bool push(const PageInput& input) {
+        if (!queue_.tryPush(input)) return false;
+        bell_.ring();
+        return true;
     }
-    std::deque<PageInput> take() {
-        std::lock_guard<std::mutex> guard(lock_);
-        std::deque<PageInput> out;
-        out.swap(inputs_);
-        return out;
-    }
+    bool pop(PageInput& out) { return queue_.tryPop(out); }
+
+    // On the event thread.
     void wait(int timeoutMillis) {
-        std::unique_lock<std::mutex> guard(lock_);
-        signal_.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMillis, 0)),
-                         [this] { return !inputs_.empty() || woken_; });
-        woken_ = false;
+        const std::uint32_t seen = bell_.count();
+        if (woken_.exchange(false) || queue_.hasWaiting()) return;
+        bell_.wait(seen, std::max(timeoutMillis, 0));
     }
     void wake() {
-        {
-            std::lock_guard<std::mutex> guard(lock_);
-            woken_ = true;
-        }
-        signal_.notify_one();
+        woken_.store(true);
+        bell_.ring();
     }
 
+    static constexpr std::size_t kCapacity = 1024;
+
 private:
-    std::mutex lock_;
-    std::condition_variable signal_;
-    std::deque<PageInput> inputs_;
-    bool woken_ = false;
+    PageQueue<PageInput, kCapacity> queue_;
+    PageBell bell_;
+    std::atomic<bool> woken_{false};
 };
 
 Inbox& inbox() {
@@ -147,8 +164,8 @@ public:
         if (id == 0) return;
         pelorin_page_raise(id, takeFocus ? 1 : 0);
         // As a window manager would, the page answers with the focus; it
-        // comes back through the inbox like any other input.
-        if (takeFocus) inbox().push(PageInput{PageInput::Kind::Focus, id});
+        // comes after the input already on its way, like any other input.
+        if (takeFocus) own_.push_back(pageInput(PageInput::Kind::Focus, id));
     }
 
     // Called for every move and resize too; the page hears only of what changed.
@@ -212,10 +229,23 @@ public:
         pelorin_page_present(id, r.x, r.y, r.width, r.height, copy);
     }
 
+    // One input at a time, since handling one may run a nested event loop (a
+    // modal dialog) that takes the next ones; at most a queue's worth per
+    // call, so that a flood of pointer moves still lets the loop paint.
     bool pollInput(Toolkit& tk) override {
-        std::deque<PageInput> inputs = inbox().take();
-        for (PageInput& in : inputs) handle(tk, in);
-        return !inputs.empty();
+        bool any = false;
+        PageInput in;
+        for (std::size_t n = 0; n < Inbox::kCapacity && inbox().pop(in); ++n) {
+            handle(tk, in);
+            any = true;
+        }
+        while (!own_.empty()) {
+            in = own_.front();
+            own_.pop_front();
+            handle(tk, in);
+            any = true;
+        }
+        return any;
     }
 
     void waitInput(int timeoutMillis) override { inbox().wait(timeoutMillis); }
@@ -345,6 +375,7 @@ private:
     int nextId_ = 1;
     std::unordered_map<int, PageWindow> windows_;
     WebKeys keys_;
+    std::deque<PageInput> own_;  // input the event thread gives itself
 };
 
 }  // namespace
@@ -356,53 +387,36 @@ void releaseThreadDisplayState() {}
 
 }  // namespace platform
 
-// Called by the page on the browser thread; they only fill the inbox.
+// Called by the page on the browser thread; they only put the input into the
+// inbox, and answer 0 when it is full: the page then keeps it and tries again.
 extern "C" {
 
-// Nothing may be thrown back into the browser's own thread: an input that
-// cannot be queued (out of memory) is dropped, and the console says so.
-EMSCRIPTEN_KEEPALIVE void pelorin_web_pointer(int window, int kind, int x, int y, int button, int modifiers) {
+EMSCRIPTEN_KEEPALIVE int pelorin_web_pointer(int window, int kind, int x, int y, int button, int modifiers) {
     using Kind = platform::PageInput::Kind;
     static constexpr Kind kinds[] = {Kind::Move, Kind::Press, Kind::Release, Kind::Leave};
-    if (kind < 0 || kind > 3) return;
-    try {
-        platform::PageInput in(kinds[kind], window, x, y, button, modifiers);
-        platform::inbox().push(std::move(in));
-    } catch (...) {
-        platform::reportFailure("pointer input dropped");
-    }
+    if (kind < 0 || kind > 3) return 1;
+    return platform::inbox().push(platform::pageInput(kinds[kind], window, x, y, button, modifiers)) ? 1 : 0;
 }
 
-// key and code are malloc'd UTF-8 text, freed here.
-EMSCRIPTEN_KEEPALIVE void pelorin_web_key(int down, char* key, char* code, int modifiers) {
-    try {
-        platform::PageInput in(down != 0 ? platform::PageInput::Kind::KeyDown : platform::PageInput::Kind::KeyUp, 0, 0,
-                               0, 0, modifiers);
-        if (key != nullptr) in.key = key;
-        if (code != nullptr) in.code = code;
-        platform::inbox().push(std::move(in));
-    } catch (...) {
-        platform::reportFailure("key input dropped");
-    }
-    std::free(key);
-    std::free(code);
+// key and code are UTF-8 text that the page keeps (on its stack).
+EMSCRIPTEN_KEEPALIVE int pelorin_web_key(int down, const char* key, const char* code, int modifiers) {
+    platform::PageInput in = platform::pageInput(
+        down != 0 ? platform::PageInput::Kind::KeyDown : platform::PageInput::Kind::KeyUp, 0, 0, 0, 0, modifiers);
+    platform::copyKeyText(in.key, key);
+    platform::copyKeyText(in.code, code);
+    return platform::inbox().push(in) ? 1 : 0;
 }
 
 // kind 0: the close box; 1: the focus went to window (0: to no window of
 // ours); 2: the window was dragged to x, y; 3: its edge was dragged to make
 // it x wide and y high; 4: the page has drawn the pixels last sent; 5: the
 // screen's pixel ratio is now x thousandths (window 0).
-EMSCRIPTEN_KEEPALIVE void pelorin_web_window(int window, int kind, int x, int y) {
+EMSCRIPTEN_KEEPALIVE int pelorin_web_window(int window, int kind, int x, int y) {
     using Kind = platform::PageInput::Kind;
     static constexpr Kind kinds[] = {Kind::Close, Kind::Focus, Kind::Moved, Kind::Resized, Kind::Presented,
                                      Kind::PixelRatio};
-    if (kind < 0 || kind > 5) return;
-    try {
-        platform::PageInput in(kinds[kind], window, x, y);
-        platform::inbox().push(std::move(in));
-    } catch (...) {
-        platform::reportFailure("window input dropped");
-    }
+    if (kind < 0 || kind > 5) return 1;
+    return platform::inbox().push(platform::pageInput(kinds[kind], window, x, y)) ? 1 : 0;
 }
 
 }  // extern "C"

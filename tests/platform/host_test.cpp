@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -218,6 +220,29 @@ TEST_F(PackedHost, WithoutAWholePackFilesAreFetchedOneByOne) {
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "/lesson/lessons.tar"), 1) << c.what;
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "/lesson/glyphs/a1.gif"), 1) << c.what;
     }
+}
+
+// Something by the pack's name that is no tar archive is given up after its
+// first block, not read whole: here the server sends one block of it and
+// then holds the connection, which a reader of the whole would wait on for
+// its full time (an hour). The files then come one by one.
+TEST_F(PackedHost, WhatIsNoArchiveIsGivenUpAfterItsFirstBlock) {
+    std::string noise(platform::LessonPack::kHeaderBytes, '\0');
+    for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = char(i * 7 + 1);
+    server_.sendThenStall("/lesson/lessons.tar",
+                          "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 67108864\r\n\r\n" + noise);
+    server_.put("/lesson/vocabulary.txt", "W:loose\n");
+    platform::FetchLimits patient;
+    patient.totalTimeoutMs = 3600000;
+    patient.lowSpeedTimeSec = 3600;
+    HostServices host(*code_, *code_, patient);
+    auto read = std::async(std::launch::async, [&host] { return text(host, "vocabulary.txt"); });
+    ASSERT_EQ(read.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the pack was read on";
+    EXPECT_EQ(read.get(), "W:loose|");
+    EXPECT_TRUE(platform::LessonPack::beginsArchive(pelorintest::tarEntry("a.txt", "a")));
+    EXPECT_TRUE(platform::LessonPack::beginsArchive(platform::LessonPack::endMarker()));
+    EXPECT_FALSE(platform::LessonPack::beginsArchive(noise));
+    EXPECT_FALSE(platform::LessonPack::beginsArchive(pelorintest::tarEntry("a.txt", "a").substr(0, 511)));
 }
 
 // Pictures from a document base outside the pack's folder are not the pack's.

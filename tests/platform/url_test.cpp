@@ -196,6 +196,33 @@ protected:
     pelorintest::LoopbackServer server_;
 };
 
+// The shared time of many files: an end of its own, and the strikes' grace,
+// whichever comes first; a spent budget allows nothing.
+TEST(FetchBudget, AllowsNoMoreThanItsEarliestEnd) {
+    using Clock = platform::FetchBudget::Clock;
+    const auto far = Clock::now() + std::chrono::hours(1);
+    platform::FetchBudget endless(2, 500);
+    EXPECT_EQ(endless.allow(20000), 20000);
+    EXPECT_FALSE(endless.deadline().has_value());
+    endless.timedOut();
+    EXPECT_EQ(endless.allow(20000), 20000) << "one strike of two";
+    endless.timedOut();
+    EXPECT_LE(endless.allow(20000), 500);
+    ASSERT_TRUE(endless.deadline().has_value());
+    EXPECT_LE(*endless.deadline(), Clock::now() + std::chrono::milliseconds(500));
+
+    platform::FetchBudget ending(1, 3600000, far);
+    EXPECT_EQ(ending.allow(20000), 20000);
+    EXPECT_EQ(ending.deadline(), far);
+    ending.timedOut();  // the grace ends after the end: the end holds
+    EXPECT_EQ(ending.deadline(), far);
+
+    platform::FetchBudget spent(3, 1000, Clock::now());
+    EXPECT_EQ(spent.allow(20000), 0);
+    spent.timedOut();
+    EXPECT_EQ(spent.allow(20000), 0);
+}
+
 TEST_F(Fetch, SuccessGivesTheBodyByteForByte) {
     std::string body;
     EXPECT_TRUE(platform::fetchUrl(at("/ok.txt"), body));

@@ -526,6 +526,38 @@ TEST_F(HostedTest, PicturesThatNeverComeCostABoundedTimeInAll) {
     }
 }
 
+// A server that holds every request, the pack's and every lesson file's:
+// the loading ends at its bound in all, and what would be asked for after it
+// is not asked for; the tutor runs, empty.
+TEST_F(HostedTest, AServerThatHoldsEveryFileCostsTheLoadingsBoundInAll) {
+    FetchLimits quick;
+    quick.connectTimeoutMs = 1000;
+    quick.totalTimeoutMs = 2000;
+    quick.lowSpeedTimeSec = 2;
+    quick.loadTimeoutMs = 3000;
+    LoopbackServer server;
+    ASSERT_NE(server.port(), 0);
+    server.stall("/pack/lessons.tar");
+    for (const auto& entry : fs::recursive_directory_iterator(lessonFolder("tutor"))) {
+        if (entry.is_regular_file()) {
+            server.stall("/pack/" + fs::relative(entry.path(), lessonFolder("tutor")).generic_string());
+        }
+    }
+    embed(server.url("/pack/"), server.url("/pack/"), quick);
+    click(status());
+    ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 60000));
+    // The pack's wait and the icon's take the loading's time: the glyph list
+    // has at most what is left of it, and nothing after it is asked for.
+    const std::vector<std::string> asked = server.requests();
+    const std::set<std::string> allowed{"/pack/lessons.tar", "/pack/" + std::string(Pelorin::ICON_FILE),
+                                        "/pack/" + std::string(Pelorin::GLYPH_LIST_FILE)};
+    for (const std::string& path : asked) EXPECT_TRUE(allowed.count(path) != 0) << path << " was asked for";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "/pack/lessons.tar"), 1);
+    EXPECT_EQ(Pelorin::numGlyphs, 0);
+    EXPECT_EQ(Pelorin::theVocabulary->getNumStored(), 0);
+    endPage();
+}
+
 // Enter held on the status button right after Start: 50 repeats do not hold
 // the event thread 200 ms each, and the tutor comes up as quickly as without.
 TEST_F(HostedTest, HeldEnterDuringLoadingDoesNotDelayTheTutor) {

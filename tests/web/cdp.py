@@ -5,8 +5,10 @@ import base64
 import json
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -126,6 +128,113 @@ class WaitTimeout(AssertionError):
     """A condition a test waited for did not come in time."""
 
 
+class PageStalled(AssertionError):
+    """The page's own thread stopped answering; the message holds the stacks of its threads."""
+
+
+# A page whose thread has not answered the watcher for this long is frozen: a healthy page answers within
+# milliseconds, and even a busy two-core machine keeps it well under a second.
+STALL_SECONDS = 15
+# How long any single DevTools call may take before the test gives up on the browser.
+ANSWER_SECONDS = 60
+
+
+class Watcher(threading.Thread):
+    """A second DevTools session on the page that asks it a trivial question every half second. When the page's
+    thread does not answer for STALL_SECONDS it pauses the page and every worker, records their stacks, and
+    cuts the test's own connection, so that the test fails at once with the stacks instead of waiting."""
+
+    def __init__(self, url, on_stall):
+        super().__init__(daemon=True)
+        self.ws = websocket.create_connection(url, timeout=ANSWER_SECONDS, suppress_origin=True)
+        self.on_stall = on_stall
+        self.stall = None          # the report, once the page stalled
+        self._done = threading.Event()
+        self._id = 0
+        self._answers = {}         # id -> message
+        self._sessions = {}        # worker session id -> url
+        self._paused = {}          # session id ("" for the page) -> call frames
+        # A frozen page no longer takes a Debugger.enable, so the page's own debugger is on from the
+        # start (its thread runs little of the program). The workers, which run the program, are
+        # attached as they start and their debuggers only enabled when the page freezes: enabled from
+        # the start they would slow the program down.
+        self._send("Debugger.enable")
+        self._send("Target.setAutoAttach", autoAttach=True, waitForDebuggerOnStart=False, flatten=True)
+        self.ws.settimeout(0.5)
+        self.start()
+
+    def _send(self, method, session=None, **params):
+        self._id += 1
+        message = {"id": self._id, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        self.ws.send(json.dumps(message))
+        return self._id
+
+    def _pump(self):
+        """Reads what has arrived for up to half a second."""
+        try:
+            msg = json.loads(self.ws.recv())
+        except websocket.WebSocketTimeoutException:
+            return
+        method = msg.get("method")
+        if "id" in msg:
+            self._answers[msg["id"]] = msg
+        elif method == "Target.attachedToTarget":
+            info = msg["params"]["targetInfo"]
+            self._sessions[msg["params"]["sessionId"]] = info.get("url", info.get("type"))
+        elif method == "Target.detachedFromTarget":
+            self._sessions.pop(msg["params"].get("sessionId"), None)
+        elif method == "Debugger.paused":
+            self._paused[msg.get("sessionId", "")] = msg["params"]["callFrames"]
+
+    def _ask(self, method, seconds, session=None, **params):
+        """Sends a call and waits up to seconds for its answer; None if none came."""
+        wanted = self._send(method, session, **params)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end and wanted not in self._answers and not self._done.is_set():
+            self._pump()
+        return self._answers.pop(wanted, None)
+
+    def run(self):
+        try:
+            while not self._done.is_set():
+                if self._ask("Runtime.evaluate", STALL_SECONDS, expression="0") is None and not self._done.is_set():
+                    self._report()
+                    return
+                self._done.wait(0.5)
+        except (OSError, websocket.WebSocketException, ValueError):
+            pass  # the browser went away: the test's own connection says so
+
+    def _report(self):
+        threads = [("", "the page")] + list(self._sessions.items())
+        for session, _ in threads:
+            if session:
+                self._send("Debugger.enable", session)
+            self._send("Debugger.pause", session)
+        end = time.monotonic() + 10
+        while time.monotonic() < end and len(self._paused) < len(threads):
+            self._pump()
+        lines = [f"the page's thread did not answer for {STALL_SECONDS} s; its threads' stacks, innermost first:"]
+        for session, name in threads:
+            frames = self._paused.get(session)
+            lines.append(f"  {name}:" + ("" if frames else " (did not pause)"))
+            for f in (frames or [])[:25]:
+                where = f.get("url") or f["location"].get("scriptId")
+                lines.append(f"    {f.get('functionName') or '(anonymous)'} {where}:{f['location']['lineNumber'] + 1}")
+        self.stall = "\n".join(lines)
+        self.on_stall()
+
+    def close(self):
+        self._done.set()
+        if self.is_alive() and threading.current_thread() is not self:
+            self.join(5)
+        try:
+            self.ws.close()
+        except OSError:
+            pass
+
+
 class Browser:
     """Headless Chromium with a fresh profile and one page; close() ends it."""
 
@@ -144,6 +253,7 @@ class Browser:
              f"--window-size={width},{height}", "about:blank"],
             stdout=subprocess.DEVNULL, stderr=self.log)
         self.ws = None
+        self.watcher = None
         self.console = []     # (time, text) of every console line of the page
         self.exceptions = []  # uncaught exceptions of the page
         self._id = 0
@@ -169,10 +279,9 @@ class Browser:
                 time.sleep(0.1)
         if page is None:
             raise RuntimeError("chromium did not open its DevTools port within 60 s")
-        # A page under a hostile server (a dozen gzip bombs streaming at once) has kept its thread from
-        # answering for over a minute on a busy two-core machine; the waits of the cases bound the rest.
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=180,
+        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=ANSWER_SECONDS,
                                               suppress_origin=True)
+        self.watcher = Watcher(page["webSocketDebuggerUrl"], self._cut)
         self.call("Runtime.enable")
         self.call("Page.enable")
 
@@ -184,16 +293,52 @@ class Browser:
         elif method == "Runtime.exceptionThrown":
             self.exceptions.append(msg["params"]["exceptionDetails"])
 
+    def _cut(self):
+        """The watcher found the page frozen: the call the test is waiting in ends now."""
+        try:
+            self.ws.sock.shutdown(socket.SHUT_RDWR)
+        except (OSError, AttributeError):
+            pass
+
     def call(self, method, **params):
-        self._id += 1
-        self.ws.send(json.dumps({"id": self._id, "method": method, "params": params}))
-        while True:
+        try:
+            return self._call(method, params)
+        except (OSError, websocket.WebSocketException, ValueError):
+            if self.watcher is not None and self.watcher.stall:
+                raise PageStalled(self.watcher.stall) from None
+            raise
+
+    def _call(self, method, params):
+        return self._calls([(method, params)])[-1]
+
+    def _calls(self, calls):
+        """Sends every call before reading any answer; their results, in order."""
+        if self.watcher is not None and self.watcher.stall:
+            raise PageStalled(self.watcher.stall)
+        first = self._id + 1
+        for method, params in calls:
+            self._id += 1
+            self.ws.send(json.dumps({"id": self._id, "method": method, "params": params}))
+        results = {}
+        while len(results) < len(calls):
             msg = json.loads(self.ws.recv())
-            if msg.get("id") == self._id:
+            if first <= msg.get("id", 0) <= self._id:
                 if "error" in msg:
-                    raise RuntimeError(f"{method}: {msg['error']}")
-                return msg.get("result", {})
-            self._note(msg)
+                    raise RuntimeError(f"{calls[msg['id'] - first][0]}: {msg['error']}")
+                results[msg["id"]] = msg.get("result", {})
+            else:
+                self._note(msg)
+        return [results[i] for i in range(first, self._id + 1)]
+
+    def burst(self, calls):
+        """Calls given as (method, params) pairs, all sent at once and then answered: input as fast as
+        the browser takes it."""
+        try:
+            return self._calls(calls)
+        except (OSError, websocket.WebSocketException, ValueError):
+            if self.watcher is not None and self.watcher.stall:
+                raise PageStalled(self.watcher.stall) from None
+            raise
 
     def eval(self, expression, await_promise=False):
         """The value of a page expression; with await_promise, of the promise it gives."""
@@ -318,6 +463,8 @@ class Browser:
             f.write(base64.b64decode(data))
 
     def close(self):
+        if self.watcher is not None:
+            self.watcher.close()
         if self.ws is not None:
             try:
                 self.ws.close()

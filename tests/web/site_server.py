@@ -3,6 +3,7 @@
 
     site_server.py SITE [--plain] [--keep-alive] [--missing NAME]... [--cut NAME:BYTES]... [--log FILE]
                    [--hang-pictures] [--bomb-pictures] [--glyphs COUNT] [--port PORT] [--cacheable]
+                   [--trickle] [--cut-pack BYTES] [--random-pack MB]
 
 Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
 cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
@@ -15,7 +16,10 @@ every request for a picture (.gif, .jpg) and never answers it; --bomb-pictures a
 a gzip bomb (a small body sent with Content-Encoding: gzip that decodes to 256 MB of zeros); --glyphs
 serves a glyph list of COUNT names of pictures that do not exist. Each of these, which change single
 lesson files, makes the server one without the lesson pack (lessons.tar answered with 404), so that the
-tutor asks for the files one by one. --port takes that port instead of a free one (to come back on the
+tutor asks for the files one by one. Three more hostile servers keep the pack: --trickle sends every lesson
+file (the pack, .txt, .gif, .jpg) at one byte a second after headers that announce it whole; --cut-pack
+announces the whole pack but sends only its first BYTES before the connection closes; --random-pack answers
+the pack's address with MB megabytes of random bytes. --port takes that port instead of a free one (to come back on the
 same address after a stop). Every answer forbids the browser to keep it (Cache-Control: no-store), so
 that the tests see each request, except with --cacheable, which leaves caching to the browser as most
 servers do (with Last-Modified, and "304 Not Modified" for a copy that is still current).
@@ -24,6 +28,7 @@ import argparse
 import functools
 import gzip
 import io
+import os
 import http.server
 import sys
 import time
@@ -42,13 +47,19 @@ def main():
     parser.add_argument("--glyphs", type=int)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--cacheable", action="store_true")
+    parser.add_argument("--trickle", action="store_true")
+    parser.add_argument("--cut-pack", type=int)
+    parser.add_argument("--random-pack", type=int)
     args = parser.parse_args()
+    random_pack = os.urandom(args.random_pack << 20) if args.random_pack else None
     bomb = gzip.compress(bytes(256 << 20), compresslevel=9) if args.bomb_pictures else b""
     glyph_list = "".join(f"glyphs/none{k}.gif\n" for k in range(args.glyphs or 0)).encode()
     missing = {"/" + name.lstrip("/") for name in args.missing}
     if missing or args.cut or args.hang_pictures or args.bomb_pictures or args.glyphs is not None:
         missing.add("/lessons.tar")
     cut = {"/" + name.lstrip("/"): int(size) for name, size in (entry.rsplit(":", 1) for entry in args.cut)}
+    if args.cut_pack is not None:
+        cut["/lessons.tar"] = args.cut_pack
     log = open(args.log, "a", buffering=1) if args.log else None
 
     class Handler(http.server.SimpleHTTPRequestHandler):
@@ -77,6 +88,8 @@ def main():
                 return None
             if args.bomb_pictures and picture:
                 return self.answer(bomb, "image/gif", {"Content-Encoding": "gzip"})
+            if random_pack is not None and path == "/lessons.tar":
+                return self.answer(random_pack, "application/x-tar")
             if args.glyphs is not None and path == "/glyphs/glyphs.txt":
                 return self.answer(glyph_list, "text/plain; charset=iso-8859-1")
             if path in missing:
@@ -99,6 +112,17 @@ def main():
             return io.BytesIO(body)
 
         def copyfile(self, source, outputfile):
+            if args.trickle and self.path.split("?")[0].endswith((".tar", ".txt", ".gif", ".jpg")):
+                # One byte a second, until the file ends or the client lets go.
+                self.close_connection = True
+                try:
+                    while byte := source.read(1):
+                        outputfile.write(byte)
+                        outputfile.flush()
+                        time.sleep(1)
+                except OSError:
+                    pass
+                return
             super().copyfile(source, outputfile)
             if self.path.split("?")[0] in cut:
                 # What was sent arrives before the break, as when a connection fails part-way.

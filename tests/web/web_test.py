@@ -878,16 +878,85 @@ def case_long_glyph_list_packed(s):
         shutil.rmtree(site, ignore_errors=True)
 
 
-def case_gzip_bomb(s):
-    """Every picture a gzip bomb: each is given up as it streams, and the browser's memory stays small."""
+def profile_mb(s):
+    """The size of the browser's profile on disk, in MB: what its caches and the service worker keep."""
+    done = subprocess.run(["du", "-sk", s.browser.profile], capture_output=True, text=True)
+    return int(done.stdout.split()[0]) / 1024 if done.returncode == 0 and done.stdout else -1
+
+
+def program_kept(s):
+    """Waits until the service worker has kept the program's files, which the page names with the lesson's
+    once the main menu is up; returns every address kept."""
     b = s.browser
-    _, peak = start_with_peak_heaps(s)
+    base = s.url.rsplit("/", 1)[0] + "/"
+    wanted = {base + name for name in ("pelorin.html", "pelorin.js", "pelorin.wasm", "pelorin.data")}
+    b.wait("the service worker", lambda: b.eval("!!navigator.serviceWorker.controller"), STEP_TIMEOUT)
+    b.wait("the program's files kept for offline", lambda: wanted <= set(kept_files(b)), STEP_TIMEOUT)
+    return kept_files(b)
+
+
+def case_gzip_bomb(s):
+    """Every picture a gzip bomb: each is given up as it streams, the browser's memory stays small, and the
+    service worker keeps none of them."""
+    b = s.browser
+    took, peak = start_with_peak_heaps(s)
     # A start with no picture at all (long-glyph-list) peaks near 90 MB here; each bomb streamed to the
     # 16 MB cap, a dozen at a time, took it past 700 MB.
     assert peak[0] < 200, f"the JS heap reached {peak[0]:.0f} MB"
+    assert took <= HOSTILE_BOUND, f"the menu came after {took:.1f} s"
     s.away()
     s.stable(MAIN)
     assert not uncaught(s), f"the page reported failures: {uncaught(s)}"
+    pictures = [url for url in program_kept(s) if url.endswith((".gif", ".jpg"))]
+    print(f"    browser profile {profile_mb(s):.0f} MB; pictures kept {len(pictures)}")
+    assert not pictures, f"the service worker kept bombs: {pictures[:3]}"
+
+
+# Whatever a server does, the main menu comes within this many seconds of Start: the loading ends 45 s after
+# it at the latest, and what is left (the pictures that arrived decoded, the windows made) takes seconds.
+HOSTILE_BOUND = 60
+# Servers that keep the lesson pack but spoil it: the site_server options, what the page says of the pack
+# on its console, and where it breaks off (the pack's bytes that arrive; None: no whole file arrives).
+CUT_PACK_BYTES = 1000000
+HOSTILE_PACKS = {
+    "trickling-server": (("--trickle",), "no answer within 20 seconds", None),
+    "cut-pack": (("--cut-pack", str(CUT_PACK_BYTES)), "a transfer that broke off", CUT_PACK_BYTES),
+    "random-pack": (("--random-pack", "64"), "no tar archive", None),
+}
+
+
+def case_hostile_pack(s):
+    """A pack that trickles, breaks off half-way or is no tar: the main menu within the bound, the pack
+    asked for once, the page's check names what was wrong with it, the files that arrived whole in it are
+    not asked for again, the program's memory stays small and the service worker keeps no pack."""
+    b = s.browser
+    _, said, arrived = HOSTILE_PACKS[s.name]
+    took, peak = start_with_peak_heaps(s)
+    assert took <= HOSTILE_BOUND, f"the menu came after {took:.1f} s (bound {HOSTILE_BOUND} s)"
+    requested = [path for path, _ in s.requests()]
+    assert requested.count("/lessons.tar") == 1, f"the pack was asked for {requested.count('/lessons.tar')} times"
+    lines = b.lines("pelorin: ")
+    assert any("lessons.tar gave " + said in line for line in lines), f"the page did not say '{said}': {lines}"
+    if arrived is not None:
+        # The entries whose data lie wholly within the bytes that came are not asked for on their own.
+        whole, after = set(), set()
+        with tarfile.open(os.path.join(s.site, "lessons.tar")) as pack:
+            for member in pack.getmembers():
+                if member.isfile():
+                    name = "/" + member.name.removeprefix("./")
+                    (whole if member.offset_data + member.size <= arrived else after).add(name)
+        # The page's own check asks for the glyph list and the drill files once, to name what is missing.
+        checked = {"/glyphs/glyphs.txt", *("/" + name for name in DRILL_FILES)}
+        again = sorted(path for path in whole if requested.count(path) > (1 if path in checked else 0))
+        assert whole and not again, f"files the pack brought whole were asked for again: {again[:5]}"
+        assert after & set(requested), "the files after the break were not asked for"
+    # The 64 MB read whole took the program past 140 MB; a start without a pack stays near 60.
+    assert peak[1] < 100, f"the program's memory reached {peak[1]:.0f} MB"
+    s.away()
+    s.stable(MAIN)
+    kept = program_kept(s)
+    print(f"    browser profile {profile_mb(s):.0f} MB; {len(kept)} files kept")
+    assert not [url for url in kept if url.endswith("/lessons.tar")], "the service worker kept the spoilt pack"
 
 
 def case_key_repeats(s):
@@ -1103,6 +1172,7 @@ def case_device(s):
 
 
 MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
+DRILL_FILES = ("phonetics.txt", "determinants.txt", "vocabulary.txt", "transliterate.txt")
 
 CASES = [
     ("status-button", case_status_button, ()),
@@ -1120,6 +1190,7 @@ CASES = [
     ("long-glyph-list", case_long_glyph_list, ("--glyphs", "60000")),
     ("long-glyph-list-packed", case_long_glyph_list_packed, ()),
     ("gzip-bomb", case_gzip_bomb, ("--bomb-pictures",)),
+    *((name, case_hostile_pack, row[0]) for name, row in HOSTILE_PACKS.items()),
     ("key-repeats", case_key_repeats, ()),
     ("windows-reachable", case_windows_reachable, ()),
     ("offline-and-changed-lesson", case_offline_and_changed_lesson, ()),

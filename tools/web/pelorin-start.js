@@ -97,29 +97,129 @@
     return value;
   }
 
+  // The lesson files the page and the tutor asked for, and of those the ones
+  // taken whole, with their sizes: the service worker keeps for offline
+  // visits only what was taken whole (never a file cut short, given up or
+  // too large). The tutor's fetching code (pelorin.js) reports here too.
+  var lessonFiles = {asked: {}, whole: {}};
+  window.pelorinFiles = {
+    asked: function (url) { lessonFiles.asked[url] = true; },
+    took: function (url, size) { lessonFiles.whole[url] = size; },
+  };
+
+  // The tutor's bound on a lesson pack (kMaxLessonPackBytes).
+  var MAX_PACK_BYTES = 64 * 1024 * 1024;
+  var TAR_BLOCK = 512;
+
+  // Whether a pack's first block can begin a tar archive, as the tutor
+  // judges it (LessonPack::beginsArchive): a header whose checksum is right,
+  // summed over unsigned or over signed bytes, or a zero block.
+  function beginsArchive(block) {
+    var zero = true, unsignedSum = 0, signedSum = 0;
+    for (var i = 0; i < TAR_BLOCK; ++i) {
+      var b = i >= 148 && i < 156 ? 32 : block[i];
+      if (block[i] !== 0) zero = false;
+      unsignedSum += b;
+      signedSum += b > 127 ? b - 256 : b;
+    }
+    if (zero) return true;
+    var stored = /^ *([0-7]+)(?:[ \0]|$)/.exec(String.fromCharCode.apply(null, block.subarray(148, 156)));
+    if (!stored) return false;
+    var sum = parseInt(stored[1], 8);
+    return sum === unsignedSum || sum === signedSum;
+  }
+
+  function abandoned(url) {
+    var worker = 'serviceWorker' in navigator && navigator.serviceWorker.controller;
+    if (worker) worker.postMessage({abandon: url});
+  }
+
+  // Reads the lesson pack as the page loads, so that it is at hand when the
+  // learner presses Start: the tutor's first request for it takes this
+  // reading (the fetching code of pelorin.js), whatever its outcome, and
+  // the pack is asked for once. Something that does not begin as a tar
+  // archive is given up after its first block; a transfer that breaks off
+  // or runs out of time keeps what arrived, of which the tutor keeps the
+  // whole files. done gives {bytes, whole, failure, timedOut}: failure is
+  // null only for a whole pack. cut() ends the reading there (the tutor's
+  // own time ran out, or its loading stopped).
+  function readPack(url) {
+    window.pelorinFiles.asked(url);
+    var abort = new AbortController();
+    var timedOut = false;
+    var timer = setTimeout(function () { timedOut = true; abort.abort(); }, FETCH_TIMEOUT_MS);
+    abort.signal.addEventListener('abort', function () { abandoned(url); });
+    var chunks = [];
+    var total = 0;
+    function joined() {
+      var bytes = new Uint8Array(total);
+      var at = 0;
+      chunks.forEach(function (chunk) { bytes.set(chunk, at); at += chunk.length; });
+      return bytes;
+    }
+    var verdict = null;  // set when the page itself ends the reading
+    function broken() {
+      if (verdict) return verdict;
+      var arrived = total >= TAR_BLOCK ? joined() : null;
+      return {bytes: arrived, whole: false, timedOut: timedOut,
+              failure: timedOut ? 'no answer within ' + FETCH_TIMEOUT_MS / 1000 + ' seconds'
+                                : total > 0 ? 'a transfer that broke off after ' + total + ' bytes'
+                                            : 'no answer (the server is unreachable, or the browser blocked the request)'};
+    }
+    var done = fetch(url, {signal: abort.signal, redirect: 'manual', cache: 'no-cache'}).then(function (response) {
+      if (response.type === 'opaqueredirect') return {bytes: null, failure: 'a redirect, which the tutor does not follow'};
+      if (!response.ok) {
+        if (response.body) response.body.cancel();
+        return {bytes: null, failure: 'the answer ' + response.status + (response.status === 404 ? ' (not found)' : '')};
+      }
+      var reader = response.body.getReader();
+      function next() {
+        return reader.read().then(function (part) {
+          if (part.done) {
+            var bytes = joined();
+            if (total < TAR_BLOCK || !beginsArchive(bytes)) return {bytes: null, failure: 'no tar archive'};
+            return {bytes: bytes, whole: true, failure: null};
+          }
+          var chunk = part.value;
+          var checked = total >= TAR_BLOCK;
+          if (total + chunk.length > MAX_PACK_BYTES) {
+            chunks.push(chunk.subarray(0, MAX_PACK_BYTES - total));
+            total = MAX_PACK_BYTES;
+            verdict = {bytes: joined(), whole: false, failure: 'more than ' + MAX_PACK_BYTES / 1048576 + ' MB'};
+            abort.abort();
+            return verdict;
+          }
+          chunks.push(chunk);
+          total += chunk.length;
+          if (!checked && total >= TAR_BLOCK && !beginsArchive(joined().subarray(0, TAR_BLOCK))) {
+            verdict = {bytes: null, failure: 'no tar archive'};
+            chunks = [];
+            abort.abort();
+            return verdict;
+          }
+          return next();
+        }, broken);
+      }
+      return next();
+    }, broken).then(function (read) {
+      clearTimeout(timer);
+      if (read.whole) window.pelorinFiles.took(url, read.bytes.length);
+      return read;
+    });
+    return {url: url, done: done, cut: function () { abort.abort(); }};
+  }
+
   // Asks for one lesson file the way the program will, and says what came
-  // back: null when it arrived, else the answer in words.
-  function probe(url, quiet) {
+  // back: null when it arrived, else the answer in words. The body is left
+  // unread: the tutor reads the file itself.
+  function probe(url) {
+    window.pelorinFiles.asked(url);
     var abort = new AbortController();
     var timer = setTimeout(function () { abort.abort(); }, FETCH_TIMEOUT_MS);
     // The program follows no redirects, so neither does the question.
     return fetch(url, {signal: abort.signal, redirect: 'manual', cache: 'no-cache'}).then(function (response) {
       clearTimeout(timer);
       if (response.type === 'opaqueredirect') return 'a redirect, which the tutor does not follow';
-      // The pack is read whole, so that it waits in the browser's cache for
-      // the tutor; of a single file the answer is enough.
-      if (response.ok && quiet) {
-        return response.arrayBuffer().then(function (bytes) {
-          if (bytes.byteLength < 512) return 'no tar archive';
-          var magic = String.fromCharCode.apply(null, new Uint8Array(bytes, 257, 5));
-          if (magic !== 'ustar') return 'no tar archive';
-          // Handed to the tutor when it first asks for this address (the
-          // fetching code of pelorin.js), so that a start does not fetch the
-          // pack a second time through the service worker.
-          window.pelorinLessonPack = {url: url, bytes: new Uint8Array(bytes)};
-          return null;
-        }, function () { return null; });
-      }
       if (response.body) response.body.cancel();
       if (response.ok) return null;
       return 'the answer ' + response.status + (response.status === 404 ? ' (not found)' : '');
@@ -128,7 +228,7 @@
       return abort.signal.aborted ? 'no answer within ' + FETCH_TIMEOUT_MS / 1000 + ' seconds'
                                   : 'no answer (the server is unreachable, or the browser blocked the request)';
     }).then(function (failure) {
-      if (failure && !quiet) console.warn('pelorin: ' + url + ' could not be loaded: ' + failure);
+      if (failure) console.warn('pelorin: ' + url + ' could not be loaded: ' + failure);
       return failure;
     });
   }
@@ -139,9 +239,12 @@
     var glyphList = new URL(GLYPH_LIST, codeBase).href;
     var drills = DRILL_FILES.map(function (name) { return new URL(name, codeBase).href; });
     // A pack holds the lesson; pelorin-check says whether it holds all of it.
-    // Asked for now, it is at hand when the learner presses Start.
-    probe(new URL(LESSON_PACK, codeBase).href, true).then(function (failure) {
-      return failure ? Promise.all([glyphList].concat(drills).map(function (url) { return probe(url); })) : null;
+    // Anything but a whole pack, and the files are asked for one by one.
+    var pack = window.pelorinLessonPack = readPack(new URL(LESSON_PACK, codeBase).href);
+    pack.done.then(function (read) {
+      if (!read.failure) return null;
+      console.info('pelorin: ' + pack.url + ' gave ' + read.failure + '; the lesson files are asked for one by one');
+      return Promise.all([glyphList].concat(drills).map(function (url) { return probe(url); }));
     }).then(function (failures) {
       if (!failures) return;
       var where = ' Check the page\'s data-code-base attribute (' + codeBase + ') and that the lesson ' +
@@ -244,9 +347,14 @@
   function keepForOffline() {
     var worker = 'serviceWorker' in navigator && navigator.serviceWorker.controller;
     if (!worker) return;
-    var names = [location.href];
-    performance.getEntriesByType('resource').forEach(function (entry) { names.push(entry.name); });
-    worker.postMessage({keep: names});
+    // Each with the size it had as it was taken, which the kept copy must have.
+    var navigation = performance.getEntriesByType('navigation')[0];
+    var files = [{url: location.href.split('#')[0], size: navigation && navigation.decodedBodySize || undefined}];
+    performance.getEntriesByType('resource').forEach(function (entry) {
+      if (!lessonFiles.asked[entry.name]) files.push({url: entry.name, size: entry.decodedBodySize || undefined});
+    });
+    Object.keys(lessonFiles.whole).forEach(function (url) { files.push({url: url, size: lessonFiles.whole[url]}); });
+    worker.postMessage({keep: files});
   }
 
   // A service worker looks after the pages of its own folder and below, so
