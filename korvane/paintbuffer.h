@@ -22,9 +22,12 @@ namespace korvane {
 
 class PaintBuffer {
 public:
-    // All kept buffers together, unless changed by setBudget; the tutor with
-    // every screen of the bundled pack shown once keeps about 7 megabytes.
-    static constexpr std::size_t kDefaultBudgetBytes = std::size_t{32} << 20;
+    // All kept buffers together, unless changed by setBudget. The tutor with
+    // every screen of the bundled pack shown once keeps about 7 megabytes at
+    // scale 1, but nine times as much at a phone's ratio of 3, where the main
+    // menu alone keeps 9 MB. A kept buffer only saves making one; the
+    // component is drawn into it on every paint all the same.
+    static constexpr std::size_t kDefaultBudgetBytes = std::size_t{12} << 20;
 
     PaintBuffer() = default;
     PaintBuffer(const PaintBuffer&) = delete;

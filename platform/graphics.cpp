@@ -344,7 +344,7 @@ void Graphics::scale(const Surface& src, int x, int y, int width, int height, bo
 bool Graphics::drawImage(Image* img, int x, int y, ImageObserver* observer) {
     if (img == nullptr) return false;
     if (!img->prepare(observer)) return false;
-    const Surface* pixels = img->pixels();
+    const std::shared_ptr<const Surface> pixels = img->pixels();
     if (pixels == nullptr) return false;
     if (pixels->scale() != scale_) return drawImage(img, x, y, pixels->logicalWidth(), pixels->logicalHeight(), observer);
     drawSurface(*pixels, x, y);
@@ -354,21 +354,26 @@ bool Graphics::drawImage(Image* img, int x, int y, ImageObserver* observer) {
 bool Graphics::drawImage(Image* img, int x, int y, int width, int height, ImageObserver* observer) {
     if (img == nullptr) return false;
     if (!img->prepare(observer)) return false;
-    const Surface* pixels = img->pixels();
-    if (pixels == nullptr) return false;
-    if (scale_ != 1.0 || pixels->scale() != 1.0) {
+    if (scale_ != 1.0) {
         // The picture smoothly scaled to the device pixels it covers, kept
-        // for the next paint.
+        // for the next paint. A kept copy is drawn without the picture's
+        // colours, which then need not be made again.
         const std::int64_t left = std::int64_t{x} + origin_.x, top = std::int64_t{y} + origin_.y;
         const int w = toDevice(left + width, scale_) - toDevice(left, scale_);
         const int h = toDevice(top + height, scale_) - toDevice(top, scale_);
-        if (pixels->scale() == scale_ && w == pixels->width() && h == pixels->height()) {
-            drawSurface(*pixels, x, y);
-        } else if (auto scaled = img->scaledPixels(w, h, true)) {
-            blitDevice(*scaled, toDevice(left, scale_), toDevice(top, scale_), scaled->hasAlpha());
-        } else {
-            drawSurfaceScaled(*pixels, x, y, width, height);
+        if (w != img->getWidth() || h != img->getHeight()) {
+            if (auto scaled = img->scaledPixels(w, h, true)) {
+                blitDevice(*scaled, toDevice(left, scale_), toDevice(top, scale_), scaled->hasAlpha());
+                return true;
+            }
         }
+    }
+    const std::shared_ptr<const Surface> pixels = img->pixels();
+    if (pixels == nullptr) return false;
+    if (scale_ != 1.0 || pixels->scale() != 1.0) {
+        // Off-screen images at their own scale, pictures at their own size
+        // in device pixels, and sizes too large to keep.
+        drawSurfaceScaled(*pixels, x, y, width, height);
         return true;
     }
     if (width == pixels->width() && height == pixels->height()) {

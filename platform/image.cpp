@@ -7,6 +7,7 @@
 
 #include "platform/graphics.h"
 #include "platform/picture_ahead.h"
+#include "platform/picture_cache.h"
 #include "platform/toolkit.h"
 
 namespace platform {
@@ -62,7 +63,9 @@ private:
 };
 
 Image::Image(std::string name, ImageSource source) : name_(std::move(name)), source_(std::move(source)) {}
-Image::~Image() = default;
+Image::~Image() {
+    if (cached_.load()) PictureCache::shared().forget(this);
+}
 
 std::shared_ptr<Image> Image::fromFile(std::string path) {
     ImageSource source = localPictureFile(path);
@@ -98,36 +101,46 @@ std::shared_ptr<Image> Image::fromSurface(Surface pixels) {
     auto img = std::shared_ptr<Image>(new Image("pixels", nullptr));
     img->width_ = pixels.width();
     img->height_ = pixels.height();
-    img->surface_ = std::make_unique<Surface>(std::move(pixels));
+    img->surface_ = std::make_shared<const Surface>(std::move(pixels));
     img->started_ = true;
     img->status_ = ImageObserver::WIDTH | ImageObserver::HEIGHT | ImageObserver::ALLBITS;
     return img;
 }
 
-const Surface* Image::pixels() const {
+std::shared_ptr<const Surface> Image::pixels() const {
     if ((status() & ImageObserver::ALLBITS) == 0) return nullptr;
-    if (offscreen_) return offscreen_.get();
-    if (keptEncoded_) {
-        std::call_once(coloursMade_, [this] {
-            // The same bytes decoded the same way: only running out of
-            // memory can fail now, and then the picture draws nothing.
-            surface_ = decodePicture(encoded_.data(), encoded_.size()).pixels;
-            std::vector<std::uint8_t>().swap(encoded_);
-        });
+    if (offscreen_) return offscreen_;
+    if (!keptEncoded_) return surface_;
+    const PictureCache::Key key{this};
+    PictureCache& cache = PictureCache::shared();
+    if (auto kept = cache.find(key)) return kept;
+    cache.makeRoom(std::size_t(width_.load()) * std::size_t(height_.load()) * sizeof(std::uint32_t));
+    // The same bytes decoded the same way: only running out of memory can
+    // fail now, and then the picture draws nothing.
+    std::unique_ptr<Surface> colours;
+    try {
+        colours = decodePicture(encoded_.data(), encoded_.size()).pixels;
+    } catch (const std::bad_alloc&) {
     }
-    return surface_.get();
+    if (!colours) return nullptr;
+    cached_.store(true);
+    return cache.keep(key, std::move(colours));
 }
 
 std::shared_ptr<const Surface> Image::scaledPixels(int width, int height, bool smooth) {
-    constexpr std::int64_t kMaxKeptPixels = 4096 * 4096;
-    const Surface* source = pixels();
-    if (source == nullptr || offscreen_ || width <= 0 || height <= 0 ||
-        std::int64_t(width) * height > kMaxKeptPixels) {
+    constexpr std::int64_t kMaxScaledPixels = 4096 * 4096;
+    if (offscreen_ || (status() & ImageObserver::ALLBITS) == 0 || width <= 0 || height <= 0 ||
+        std::int64_t(width) * height > kMaxScaledPixels) {
         return nullptr;
     }
-    std::lock_guard<std::mutex> guard(scaledLock_);
-    if (!scaled_ || scaled_->width() != width || scaled_->height() != height || scaledSmooth_ != smooth) {
-        std::shared_ptr<Surface> target;
+    const PictureCache::Key key{this, width, height, smooth};
+    PictureCache& cache = PictureCache::shared();
+    if (auto kept = cache.find(key)) return kept;
+    cache.makeRoom(std::size_t(width) * std::size_t(height) * sizeof(std::uint32_t));
+    const std::shared_ptr<const Surface> source = pixels();
+    if (!source) return nullptr;
+    std::shared_ptr<Surface> target;
+    try {
         if (smooth) {
             target = std::make_shared<Surface>(smoothScaled(*source, width, height));
         } else {
@@ -136,10 +149,11 @@ std::shared_ptr<const Surface> Image::scaledPixels(int width, int height, bool s
             g.copySurfaceScaled(*source, 0, 0, width, height);
             target->setHasAlpha(source->hasAlpha());
         }
-        scaled_ = std::move(target);
-        scaledSmooth_ = smooth;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return scaled_;
+    cached_.store(true);
+    return cache.keep(key, std::move(target));
 }
 
 std::unique_ptr<Graphics> Image::getGraphics() {
@@ -256,7 +270,7 @@ void Image::finishLoading(LoadedPicture loaded) {
             keptEncoded_ = true;
         } else {
             try {
-                surface_ = std::move(decoded).inColours().pixels;
+                surface_ = std::shared_ptr<const Surface>(std::move(decoded).inColours().pixels);
             } catch (const std::bad_alloc&) {
                 // No memory for its colours: the picture draws nothing.
             }

@@ -97,14 +97,16 @@ public:
     // Why the picture failed; None while it loads and once it is complete.
     LoadProblem problem() const;
 
-    // The decoded pixels once ALLBITS is set; null before.
-    const Surface* pixels() const;
-    // The picture scaled to width x height, kept for the next call with the
-    // same size (screens and their children stretch the same background over
-    // and over). Null for off-screen images, whose pixels may change, for
-    // images that are not complete, and for sizes too large to keep. Smooth
-    // scaling (smoothScaled) is for device pixels at a scale above 1; the
-    // plain one takes the nearest source pixel.
+    // The decoded pixels once ALLBITS is set; null before. The colours of a
+    // picture kept as its file are made on demand and kept in the
+    // PictureCache, which may give them up while the caller holds them.
+    std::shared_ptr<const Surface> pixels() const;
+    // The picture scaled to width x height, kept in the PictureCache for the
+    // next call with the same size (screens and their children stretch the
+    // same background over and over). Null for off-screen images, whose
+    // pixels may change, for images that are not complete, and for sizes too
+    // large to make. Smooth scaling (smoothScaled) is for device pixels at a
+    // scale above 1; the plain one takes the nearest source pixel.
     std::shared_ptr<const Surface> scaledPixels(int width, int height, bool smooth = false);
     // Drawing into an off-screen image; null for decoded pictures.
     std::unique_ptr<Graphics> getGraphics();
@@ -143,17 +145,16 @@ private:
     // A decoded picture is kept in one of two forms, written once before
     // ALLBITS is published: its colours, or, when they are smaller, the bytes
     // of its file, which were decoded once to prove them whole and are
-    // decoded again into colours on the first call of pixels() (the bytes are
-    // then dropped). A lesson's few hundred sign pictures are all loaded at
-    // start-up, but a drill shows only a few of them at a time.
-    mutable std::unique_ptr<Surface> surface_;
-    mutable std::vector<std::uint8_t> encoded_;
+    // decoded again into colours whenever the PictureCache holds none. A
+    // lesson's few hundred sign pictures are all loaded at start-up, but a
+    // drill shows only a few of them at a time.
+    std::shared_ptr<const Surface> surface_;
+    std::vector<std::uint8_t> encoded_;
     bool keptEncoded_ = false;
-    mutable std::once_flag coloursMade_;
+    // Whether the PictureCache may hold pixels of this image, which it must
+    // give up when the image goes.
+    mutable std::atomic<bool> cached_{false};
     std::shared_ptr<Surface> offscreen_;
-    std::mutex scaledLock_;
-    std::shared_ptr<const Surface> scaled_;
-    bool scaledSmooth_ = false;
     std::mutex doneLock_;
     std::condition_variable doneSignal_;
     std::vector<std::function<void()>> doneCallbacks_;  // guarded by doneLock_

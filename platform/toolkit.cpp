@@ -269,10 +269,10 @@ void Toolkit::windowDisposed(Window& w) {
 
 void Toolkit::windowChanged(Window& w) {
     if (w.peer_ == 0) return;
-    const Surface* icon = nullptr;
+    std::shared_ptr<const Surface> icon;
     std::shared_ptr<Image> img = w.nativeIcon();
     if (img && (img->status() & ImageObserver::ALLBITS) != 0) icon = img->pixels();
-    backend_->updateWindow(w, w.nativeTitle(), w.nativeResizable(), icon);
+    backend_->updateWindow(w, w.nativeTitle(), w.nativeResizable(), icon.get());
     backend_->moveResizeWindow(w);
 }
 

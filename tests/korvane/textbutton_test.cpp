@@ -121,7 +121,7 @@ struct Scratch {
     }
     std::set<std::pair<int, int>> black() const {
         std::set<std::pair<int, int>> out;
-        const Surface* s = img->pixels();
+        const std::shared_ptr<const Surface> s = img->pixels();
         for (int y = 0; y < s->height(); ++y) {
             for (int x = 0; x < s->width(); ++x) {
                 if (s->pixel(x, y) == Color::black.argb()) out.insert({x, y});

@@ -187,7 +187,8 @@ std::vector<ShownGlyph> showEntry(const VocabWords& drill, int word, const Image
                                     edge(p.y + p.height, lessonmaker::kGlyphPanelHeight) - top};
         const std::shared_ptr<platform::Image>& image = images[std::size_t(glyphs[i] - 1)]->getImage();
         std::shared_ptr<const platform::Surface> scaled = image->scaledPixels(r.width, r.height);
-        const platform::Surface& picture = *image->pixels();
+        const std::shared_ptr<const platform::Surface> colours = image->pixels();
+        const platform::Surface& picture = *colours;
         const bool same = picture.width() == r.width && picture.height() == r.height;
         shown.push_back({codes[std::size_t(glyphs[i] - 1)], r, same || scaled == nullptr ? picture : *scaled});
     }

@@ -206,7 +206,8 @@ TEST(ImageLoading, CompactAndKeptPicturesGiveTheSameColours) {
         EXPECT_EQ(image->getWidth(), expected.pixels->width());
         EXPECT_EQ(image->getHeight(), expected.pixels->height());
         const DecodedPicture fromCompact = std::move(compact).inColours();
-        for (const Surface* colours : {static_cast<const Surface*>(fromCompact.pixels.get()), image->pixels()}) {
+        const std::shared_ptr<const Surface> kept = image->pixels();
+        for (const Surface* colours : {static_cast<const Surface*>(fromCompact.pixels.get()), kept.get()}) {
             ASSERT_NE(colours, nullptr);
             ASSERT_EQ(colours->width(), expected.pixels->width());
             ASSERT_EQ(colours->height(), expected.pixels->height());
@@ -216,7 +217,7 @@ TEST(ImageLoading, CompactAndKeptPicturesGiveTheSameColours) {
                     << "row " << y;
             }
         }
-        EXPECT_EQ(image->pixels(), image->pixels()) << "the colours are made once";
+        EXPECT_EQ(image->pixels(), kept) << "the colours are kept for the next paint";
     }
 }
 
@@ -239,7 +240,7 @@ TEST(ImageLoading, LoadingOnThisThreadWaitsForALoadAlreadyUnderWay) {
 TEST(ImageLoading, GifTransparencyAndJpegColours) {
     auto gif = Image::fromFile(kData + "/good.gif");
     ASSERT_NE(gif->waitUntilDone() & ImageObserver::ALLBITS, 0);
-    const Surface* g = gif->pixels();
+    const std::shared_ptr<const Surface> g = gif->pixels();
     EXPECT_EQ(g->pixel(0, 0), 0xFFFF0000u);
     EXPECT_EQ(g->pixel(11, 7) >> 24, 0u) << "the right half is transparent";
     EXPECT_TRUE(g->hasAlpha());

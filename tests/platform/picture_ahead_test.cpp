@@ -30,7 +30,7 @@ Outcome loadAlone(const std::string& name) {
     auto image = Image::fromContentName(name);
     image->loadOnThisThread();
     Outcome o{image->status(), image->getWidth(), image->getHeight(), image->problem(), {}, false};
-    if (const Surface* s = image->pixels()) {
+    if (const std::shared_ptr<const Surface> s = image->pixels()) {
         o.colours.assign(s->data(), s->data() + std::size_t(s->width()) * std::size_t(s->height()));
         o.hasAlpha = s->hasAlpha();
     }

@@ -223,7 +223,8 @@ TEST_F(PackTest, EverySignIsBoldEnoughAndALoneSignFillsTheGlyphArea) {
                 auto known = cache.find(key);
                 if (known == cache.end()) {
                     const std::shared_ptr<platform::Image>& image = canvases[i]->getImage()->getImage();
-                    const platform::Surface* pixels = image->pixels();
+                    const std::shared_ptr<const platform::Surface> colours = image->pixels();
+                    const platform::Surface* pixels = colours.get();
                     ASSERT_NE(pixels, nullptr) << where;
                     std::shared_ptr<const platform::Surface> scaled;
                     if (pixels->width() != r.width || pixels->height() != r.height) {
@@ -313,7 +314,8 @@ Readability checkReadable(const char* screen, BackPanel* panel, Color text) {
         std::unique_ptr<platform::Graphics> g = ground->getGraphics();
         BackPanel::stretchPaint(*g, back->getImage().get(), panel, panel->insets(), nullptr);
     }
-    const platform::Surface& pixels = *ground->pixels();
+    const std::shared_ptr<const platform::Surface> drawn = ground->pixels();
+    const platform::Surface& pixels = *drawn;
 
     std::vector<Component*> pending{panel};
     int measured = 0;

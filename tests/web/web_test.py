@@ -64,7 +64,13 @@ DRILL_CHOICES = [(0.07, 0.61, 0.47, 0.69), (0.53, 0.61, 0.93, 0.69),
                  (0.07, 0.71, 0.47, 0.79), (0.53, 0.71, 0.93, 0.79)]
 DRILL_CHOICE_AREA = (0.07, 0.61, 0.93, 0.79)
 DRILL_MAIN = (0.07, 0.88, 0.24, 0.96)
+DRILL_SKIP = (0.30, 0.88, 0.47, 0.96)
 DRILL_HINT = (0.53, 0.88, 0.70, 0.96)
+DRILL_INSTRUCTION = (0.10, 0.10, 0.90, 0.22)
+# The introduction's buttons stand where the drill's Main, Skip and Hint do.
+INTRO_MAIN = DRILL_MAIN
+INTRO_PREVIOUS = DRILL_SKIP
+INTRO_NEXT = DRILL_HINT
 ABOUT_CLOSE = (0.38, 0.70, 0.62, 0.79)
 
 # The tutor's windows take this picture of the site as their icon.
