@@ -12,6 +12,7 @@ import argparse
 import collections
 import io
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -847,11 +848,14 @@ def case_long_glyph_list(s):
     """A glyph list of 60,000 missing names: the tutor keeps the first 10,000, starts in seconds with little
     memory and nothing escapes; the main window's grip dragged far out leaves it no larger than the screen."""
     b = s.browser
-    _, peak = start_with_peak_heaps(s)
+    took, peak = start_with_peak_heaps(s)
     assert peak[1] < 200, f"the program grew to {peak[1]:.0f} MB"
     with open(s.server_log) as log:
-        glyphs = sum(1 for line in log if '"GET /glyphs/none' in line)
-    assert glyphs == 10000, f"{glyphs} of the list's pictures were asked for, not the first 10,000"
+        asked = [int(m.group(1)) for m in (re.search(r'"GET /glyphs/none(\d+)\.gif', line) for line in log) if m]
+    assert asked and max(asked) < 10000, f"pictures past the 10,000th were asked for: {sorted(asked)[-3:]}"
+    # A slow machine may come to the loading's end for pictures first: then fewer are asked for, never more.
+    assert len(set(asked)) == 10000 or took >= PICTURES_BOUND, \
+        f"{len(set(asked))} of the first 10,000 pictures were asked for, and the menu came after {took:.1f} s"
     s.away()
     s.stable(MAIN)
     g = b.frame(MAIN)["corner"]
@@ -926,6 +930,8 @@ def case_gzip_bomb(s):
 # Whatever a server does, the main menu comes within this many seconds of Start: the loading ends 45 s after
 # it at the latest, and what is left (the pictures that arrived decoded, the windows made) takes seconds.
 HOSTILE_BOUND = 60
+# The pictures' part of the loading ends this many seconds after Start.
+PICTURES_BOUND = 30
 # Servers that keep the lesson pack but spoil it: the site_server options, what the page says of the pack
 # on its console, and where it breaks off (the pack's bytes that arrive; None: no whole file arrives).
 CUT_PACK_BYTES = 1000000
