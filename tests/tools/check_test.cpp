@@ -28,6 +28,7 @@ const std::string kCheck = PELORIN_CHECK;
 const std::string kPack = PELORIN_PACK;
 const std::string kLessons = PELORIN_LESSONS;
 const std::string kPython = PELORIN_PYTHON;
+const std::string kWriteJpeg = PELORIN_WRITE_TEST_JPEG;
 
 struct Outcome {
     std::string out;
@@ -594,6 +595,30 @@ TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
         expectWarned(plain.out, warned, c.file, c.line, c.says);
     }
     EXPECT_EQ(query(json.out, "[g['loaded'] for g in d['glyphs']['list']].count(True)"), root ? "4" : "3");
+}
+
+// A phone's photo is shown at a reduced size, and the report says so as a
+// note; a progressive JPEG over the caps is refused with what to do instead.
+TEST(PelorinCheckRefused, BigPhotosAreShownReducedOrNamed) {
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
+    ASSERT_EQ(shell(kWriteJpeg + " '" + pack + "/giza2.jpg' 4032 3024").status, 0);
+    ASSERT_EQ(shell(kWriteJpeg + " '" + pack + "/perfume.jpg' 2049 2048 progressive").status, 0);
+    const std::string reduced =
+        "giza2.jpg: the picture \"giza2.jpg\" is 4032 x 3024 pixels, more than the tutor keeps (at most 4096 pixels a "
+        "side and 2048 x 2048 in all), so it is shown at half its size, 2016 x 1512 pixels";
+    const std::string refused =
+        "does not load: the picture is 2049 x 2048 pixels, larger than the tutor keeps (at most 4096 pixels a side "
+        "and 2048 x 2048 in all), and it is saved in several scans (a progressive JPEG), which the tutor does not "
+        "shrink: save it as a baseline (not progressive) JPEG";
+    Outcome plain = check("'" + pack + "'");
+    Outcome json = check("--json '" + pack + "'");
+    EXPECT_NE(plain.out.find("\n    " + reduced), std::string::npos) << plain.out;
+    EXPECT_NE(query(json.out, "'\\n'.join('%s: %s' % (n['file'], n['message']) for n in d['notes'])").find(reduced),
+              std::string::npos) << json.out;
+    expectWarned(plain.out, jsonWarnings(json.out), "perfume.jpg", 0, refused);
+    EXPECT_EQ(query(json.out, "[w['file'] for w in d['warnings'] if not w.get('note')]"), "['perfume.jpg']");
 }
 
 // The tutor opens names as they are written, so a pack may share pictures
