@@ -18,11 +18,14 @@ namespace platform {
 inline constexpr std::size_t kMaxTextFileBytes = 16u * 1024u * 1024u;
 // A picture file larger than this is not read at all.
 inline constexpr std::size_t kMaxPictureFileBytes = 16u * 1024u * 1024u;
-// A picture whose declared width or height is above kMaxPictureSide, or whose
-// area is above kMaxPicturePixels (2048 x 2048), fails before any pixel
-// memory is allocated.
+// What the tutor keeps of a picture is at most kMaxPictureSide a side and
+// kMaxPicturePixels (2048 x 2048) in all. A GIF over them fails before any
+// pixel memory is allocated; a JPEG over them is decoded at a half, a quarter
+// or an eighth of its size, the largest that fits (a phone's photo is larger
+// than the caps), and fails only when even an eighth is over them.
 inline constexpr int kMaxPictureSide = 4096;
 inline constexpr std::int64_t kMaxPicturePixels = 2048 * 2048;
+inline constexpr int kMaxJpegReduction = 8;
 
 // Why a lesson file or picture could not be used. The tutor itself only
 // needs to know that it failed; the content inspector tells the teacher why.
@@ -33,7 +36,7 @@ enum class LoadProblem : std::uint8_t {
     NotRegularFile,   // a folder, FIFO, device or socket
     FileTooLarge,     // more bytes than the cap
     NotGifOrJpeg,     // the bytes start with neither signature
-    PictureTooLarge,  // the declared width or height is over the caps
+    PictureTooLarge,  // the declared size is over the caps (for a JPEG, even reduced)
     Damaged,          // the decoder gave up, or the data ends early
     OutOfMemory,      // the pixels could not be allocated
     FetchFailed,      // a lesson server did not deliver the file

@@ -265,6 +265,10 @@ void Image::finishLoading(LoadedPicture loaded) {
         const int height = decoded.indexed ? decoded.indexed->height : decoded.pixels->height();
         width_ = width;
         height_ = height;
+        if (decoded.fullWidth > 0) {
+            fileWidth_ = decoded.fullWidth;
+            fileHeight_ = decoded.fullHeight;
+        }
         if (!file.empty() && file.size() < std::size_t(width) * std::size_t(height) * 4) {
             encoded_ = std::move(file);
             keptEncoded_ = true;

@@ -96,6 +96,10 @@ public:
     int status() const { return status_.load(std::memory_order_acquire); }
     // Why the picture failed; None while it loads and once it is complete.
     LoadProblem problem() const;
+    // For a complete JPEG shown at a reduced size to fit the caps: the size
+    // its file declares; -1 otherwise.
+    int fileWidth() const { return fileWidth_.load(std::memory_order_acquire); }
+    int fileHeight() const { return fileHeight_.load(std::memory_order_acquire); }
 
     // The decoded pixels once ALLBITS is set; null before. The colours of a
     // picture kept as its file are made on demand and kept in the
@@ -141,6 +145,8 @@ private:
     std::atomic<bool> started_{false};
     std::atomic<int> width_{-1};
     std::atomic<int> height_{-1};
+    std::atomic<int> fileWidth_{-1};  // set before ALLBITS is published
+    std::atomic<int> fileHeight_{-1};
     std::atomic<LoadProblem> problem_{LoadProblem::None};  // set before the ERROR bit is published
     // A decoded picture is kept in one of two forms, written once before
     // ALLBITS is published: its colours, or, when they are smaller, the bytes
@@ -172,6 +178,10 @@ struct DecodedPicture {
     // tool can tell a teacher how large the picture claims to be.
     int refusedWidth = 0;
     int refusedHeight = 0;
+    // For a JPEG decoded at a reduced size to fit the caps: the size its
+    // file declares (0 x 0 for a picture kept at its own size).
+    int fullWidth = 0;
+    int fullHeight = 0;
     std::unique_ptr<IndexedPixels> indexed{};
 
     // The picture in colours: indexed, if set, turned into pixels.
@@ -182,11 +192,22 @@ struct DecodedPicture {
 // name, into a surface with straight alpha; transparent GIF pixels get alpha
 // 0, and an animation gives its first frame. Anything else is NotGifOrJpeg; a
 // declared size over kMaxPictureSide or kMaxPicturePixels is PictureTooLarge
-// before any pixel memory is allocated. Never throws.
+// before any pixel memory is allocated, except for a JPEG that a reduction
+// brings within them (fullWidth and fullHeight then say so). Never throws.
 DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
 // decodePicture, except that a GIF picture whose one frame fills it is given
 // as palette indices (indexed), as an Image keeps it.
 DecodedPicture decodePictureCompact(const std::uint8_t* data, std::size_t size);
+
+// How much a JPEG of the declared size is reduced so that what is kept is
+// within the caps: 1 (not at all), 2, 4 or 8, the smallest that fits; 0 when
+// even kMaxJpegReduction does not. A side of w pixels reduced by r keeps
+// ceil(w / r), as libjpeg's DCT scaling gives it. Only a JPEG decoded in one
+// scan is reduced: for a progressive or multi-scan file both decoders keep
+// every coefficient of the whole picture until the last scan, which the caps
+// would then no longer bound, so such a file over the caps is refused.
+int jpegReduction(std::int64_t width, std::int64_t height);
+inline std::int64_t reducedSide(std::int64_t side, int reduction) { return (side + reduction - 1) / reduction; }
 
 // A picture as loading leaves it: the bytes of its file (empty when they
 // could not be had) and what decoding them gave.

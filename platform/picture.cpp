@@ -24,6 +24,13 @@ DecodedPicture tooLarge(std::int64_t width, std::int64_t height) {
 
 }  // namespace picture
 
+int jpegReduction(std::int64_t width, std::int64_t height) {
+    for (int reduction = 1; reduction <= kMaxJpegReduction; reduction *= 2) {
+        if (picture::withinCaps(reducedSide(width, reduction), reducedSide(height, reduction))) return reduction;
+    }
+    return 0;
+}
+
 DecodedPicture DecodedPicture::inColours() && {
     if (indexed) {
         pixels = std::make_unique<Surface>(indexed->colours());

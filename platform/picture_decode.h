@@ -16,11 +16,12 @@ namespace platform::picture {
 // positive, neither above kMaxPictureSide, the area at most kMaxPicturePixels.
 bool withinCaps(std::int64_t width, std::int64_t height);
 
-// The failure for a declared size that withinCaps refused.
+// The failure for a declared size that withinCaps (or jpegReduction) refused.
 DecodedPicture tooLarge(std::int64_t width, std::int64_t height);
 
 // Decoders, called by decodePicture once the signature has chosen them. They
-// check the declared size with withinCaps before allocating pixels, and may
+// check the declared size with withinCaps (a JPEG's with jpegReduction)
+// before allocating pixels, and may
 // throw std::bad_alloc, which decodePicture turns into OutOfMemory.
 DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size);
 DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size);

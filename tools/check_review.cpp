@@ -137,14 +137,14 @@ std::string megabytes(std::size_t bytes) {
     return std::to_string(bytes) + " bytes";
 }
 
-// The picture caps as a teacher reads them: "at most 4096 pixels a side and
-// 2048 x 2048 in all".
-std::string pictureCaps() {
+// The picture caps as a teacher reads them, "at most 4096 pixels a side and
+// 2048 x 2048 in all", or what a JPEG reduced by the factor may declare.
+std::string pictureCaps(std::int64_t factor = 1) {
     const auto side = std::int64_t(std::llround(std::sqrt(double(platform::kMaxPicturePixels))));
     const std::string all = side * side == platform::kMaxPicturePixels
-                                ? std::to_string(side) + " x " + std::to_string(side)
-                                : std::to_string(platform::kMaxPicturePixels) + " pixels";
-    return "at most " + std::to_string(platform::kMaxPictureSide) + " pixels a side and " + all + " in all";
+                                ? std::to_string(side * factor) + " x " + std::to_string(side * factor)
+                                : std::to_string(platform::kMaxPicturePixels * factor * factor) + " pixels";
+    return "at most " + std::to_string(platform::kMaxPictureSide * factor) + " pixels a side and " + all + " in all";
 }
 
 // What kind of thing a name that is no regular file leads to, such as "a
@@ -329,8 +329,18 @@ std::string pictureTooLarge(const std::string& name) {
     if (platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes) == platform::LoadProblem::None) {
         platform::DecodedPicture refused = platform::decodePicture(bytes.data(), bytes.size());
         if (refused.problem == platform::LoadProblem::PictureTooLarge && refused.refusedWidth > 0) {
-            return "the picture is " + std::to_string(refused.refusedWidth) + " x " +
-                   std::to_string(refused.refusedHeight) + " pixels, larger than the tutor shows: " + pictureCaps();
+            const int w = refused.refusedWidth, h = refused.refusedHeight;
+            const std::string size = "the picture is " + std::to_string(w) + " x " + std::to_string(h) + " pixels";
+            const bool jpeg = bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+            if (!jpeg) return size + ", larger than the tutor shows: save it smaller than that, " + pictureCaps();
+            if (platform::jpegReduction(w, h) != 0) {
+                return size + ", larger than the tutor keeps (" + pictureCaps() +
+                       "), and it is saved in several scans (a progressive JPEG), which the tutor does not "
+                       "shrink: save it as a baseline (not progressive) JPEG, or smaller than that";
+            }
+            const int most = platform::kMaxJpegReduction;
+            return size + ", larger than the tutor shows even at 1/" + std::to_string(most) +
+                   " of its size: save it smaller than that, " + pictureCaps(most);
         }
     }
     return "the picture is larger than the tutor shows: " + pictureCaps();
@@ -502,6 +512,19 @@ bool pictureLoaded(const korvane::LoadImage& l) {
     const auto& img = l.getImage();
     int status = img ? img->waitUntilDone() : platform::ImageObserver::ERROR;
     return (status & platform::ImageObserver::ALLBITS) != 0;
+}
+
+// The note for a JPEG the tutor shows at a reduced size, or nothing.
+std::optional<std::string> shownReduced(const korvane::LoadImage& l) {
+    const auto& img = l.getImage();
+    if (!img || !pictureLoaded(l) || img->fileWidth() <= 0) return std::nullopt;
+    const int shownWidth = img->getWidth(), shownHeight = img->getHeight();
+    const int reduction = img->fileWidth() / std::max(shownWidth, 1);
+    const std::string fraction = reduction <= 2 ? "half" : reduction <= 4 ? "a quarter of" : "an eighth of";
+    return "the picture " + inQuotes(img->name()) + " is " + std::to_string(img->fileWidth()) + " x " +
+           std::to_string(img->fileHeight()) + " pixels, more than the tutor keeps (" + pictureCaps() +
+           "), so it is shown at " + fraction + " its size, " + std::to_string(shownWidth) + " x " +
+           std::to_string(shownHeight) + " pixels; save it at that size to make the lesson smaller.";
 }
 
 // Waits for the picture and fills in what became of it.
@@ -1113,6 +1136,7 @@ void PictureInspection::writeWarnings(ReportWriter& out) {
                              why + ". The tutor shows nothing in its place" +
                              (showing.empty() ? "." : ", so these words lose a sign: " + showing + ".") + meant});
         }
+        if (std::optional<std::string> reduced = shownReduced(l)) out.warning({file_, lines_[i], *reduced, true});
         if (name.find('\0') != std::string::npos) continue;  // already explained
         if (std::optional<std::string> hosted = hostedProblem(name)) out.warning({file_, lines_[i], *hosted});
     }
@@ -1130,6 +1154,8 @@ void PictureInspection::writeWarnings(ReportWriter& out) {
             out.warning({p.name, 0,
                          "this picture, " + p.role + ", does not load: " + why + ". The tutor shows nothing in its place." +
                              meant});
+        } else if (std::optional<std::string> reduced = shownReduced(l)) {
+            out.warning({p.name, 0, *reduced, true});
         }
     };
     for (std::size_t k = 0; k < fixed_.size(); ++k) {

@@ -70,6 +70,7 @@ struct JpegJob {
     std::unique_ptr<Surface> pixels;
     std::vector<JSAMPLE> row;
     LoadProblem problem = LoadProblem::Damaged;
+    int reduction = 1;
 
     JpegJob() = default;
     JpegJob(const JpegJob&) = delete;
@@ -98,10 +99,16 @@ bool runLibjpeg(JpegJob& job, const std::uint8_t* data, std::size_t size) {
     job.cinfo.progress = &job.progress;
     jpeg_mem_src(&job.cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(&job.cinfo, TRUE);
-    if (!withinCaps(job.cinfo.image_width, job.cinfo.image_height)) {
+    const int reduction = jpegReduction(job.cinfo.image_width, job.cinfo.image_height);
+    if (reduction == 0 || (reduction > 1 && jpeg_has_multiple_scans(&job.cinfo))) {
         job.problem = LoadProblem::PictureTooLarge;
         return false;
     }
+    // libjpeg-turbo's DCT scaling: each 8 x 8 block is transformed straight
+    // to its reduced size, so no row of the full picture is ever held.
+    job.cinfo.scale_num = 1;
+    job.cinfo.scale_denom = unsigned(reduction);
+    job.reduction = reduction;
     switch (job.cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE:
         case JCS_YCbCr:
@@ -117,7 +124,7 @@ bool runLibjpeg(JpegJob& job, const std::uint8_t* data, std::size_t size) {
     // Adobe's programs store CMYK inverted (0 is full ink); they mark such
     // files, and other writers of CMYK JPEG follow them.
     const bool inverted = job.cinfo.saw_Adobe_marker;
-    if (width <= 0 || height <= 0 || channels != (cmyk ? 4 : 3)) return false;
+    if (!withinCaps(width, height) || channels != (cmyk ? 4 : 3)) return false;
     job.pixels = std::make_unique<Surface>(width, height);
     job.row.resize(std::size_t(width) * std::size_t(channels));
     while (job.cinfo.output_scanline < job.cinfo.output_height) {
@@ -150,7 +157,12 @@ DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size) {
         return {nullptr, job.problem};
     }
     job.pixels->setHasAlpha(false);
-    return {std::move(job.pixels), LoadProblem::None};
+    DecodedPicture decoded{std::move(job.pixels), LoadProblem::None};
+    if (job.reduction > 1) {
+        decoded.fullWidth = int(job.cinfo.image_width);
+        decoded.fullHeight = int(job.cinfo.image_height);
+    }
+    return decoded;
 }
 
 }  // namespace platform::picture

@@ -18,9 +18,9 @@
 
 #include "platform/files.h"
 
-// stb_image's own guard, behind the checks below: no side beyond the cap
-// ever gets as far as an allocation.
-#define STBI_MAX_DIMENSIONS 4096
+// stb_image's own guard, behind the checks below: no side beyond what a
+// JPEG's largest reduction brings within the caps is ever read.
+#define STBI_MAX_DIMENSIONS 32768
 #define STBI_ONLY_GIF
 #define STBI_ONLY_JPEG
 #define STBI_NO_STDIO
@@ -35,7 +35,7 @@
 
 namespace platform::picture::stb {
 
-static_assert(STBI_MAX_DIMENSIONS == kMaxPictureSide);
+static_assert(STBI_MAX_DIMENSIONS == kMaxPictureSide * kMaxJpegReduction);
 
 namespace {
 
@@ -325,6 +325,7 @@ struct JpegLayout {
     int adobeTransform = -1;  // -1 without an Adobe marker
     bool progressive = false;
     int scans = 0;
+    unsigned firstScanComponents = 0;
     // How many scans came before a Huffman table that libjpeg refuses, or -1.
     // stb_image 2.27 does not check that a table holds at most 256 codes,
     // and writes past its tables when it holds more.
@@ -445,6 +446,7 @@ JpegLayout readJpegLayout(const std::uint8_t* data, std::size_t size) {
             layout.adobeTransform = body[11];
         } else if (marker == 0xDA) {
             if (!layout.frame) break;
+            if (!layout.firstScan && n >= 1) layout.firstScanComponents = body[0];
             layout.firstScan = true;
             ++layout.scans;
             if (!scanTablesDefined(body, n, layout)) layout.missingTable = true;
@@ -455,6 +457,267 @@ JpegLayout readJpegLayout(const std::uint8_t* data, std::size_t size) {
     }
     return layout;
 }
+
+// A JPEG over the caps, decoded at 1/reduction of its size. stb_image has no
+// scaled decoding: it keeps every component of the whole picture, then the
+// whole picture in colours, some 4.5 bytes a pixel, 55 MB for a phone's
+// photo. So its pieces are run here in its own order, except that each 8 x 8
+// block, once transformed, is averaged down straight away: only the reduced
+// components are ever held, and the colours go into the kept surface a row
+// at a time. As libjpeg does when it scales, a component stored at less
+// than full resolution (the colour of a photo, at half) is reduced less, so
+// that it needs no upsampling where the reduction makes up for it. A box
+// average of the transformed block is close to what libjpeg's scaled
+// transform gives the desktop (the low frequencies of the block).
+// Sequential files in one scan only (see jpegReduction); the caller has
+// checked the markers as for any JPEG.
+class ReducedJpeg {
+public:
+    ReducedJpeg(const std::uint8_t* data, int size, int reduction) : reduction_(reduction) {
+        stbi__start_mem(&context_, data, size);
+        jpeg_ = std::make_unique<stbi__jpeg>();
+        jpeg_->s = &context_;
+        stbi__setup_jpeg(jpeg_.get());
+    }
+
+    DecodedPicture decode() {
+        stbi__jpeg& z = *jpeg_;
+        for (auto& c : z.img_comp) c.raw_data = c.raw_coeff = nullptr;
+        z.restart_interval = 0;
+        // SCAN_header reads the frame header without allocating its planes.
+        if (!stbi__decode_jpeg_header(&z, STBI__SCAN_header) || z.progressive) return stbFailure();
+        if (!layOutPlanes()) return stbFailure();
+        int m = stbi__get_marker(&z);
+        while (!stbi__EOI(m)) {
+            if (stbi__SOS(m)) {
+                if (!stbi__process_scan_header(&z) || !decodeScan()) return stbFailure();
+                if (z.marker == STBI__MARKER_none) {
+                    // As stb_image: zeros after the scan, up to the next marker.
+                    while (!stbi__at_eof(z.s)) {
+                        if (stbi__get8(z.s) == 255) {
+                            z.marker = stbi__get8(z.s);
+                            break;
+                        }
+                    }
+                }
+            } else if (stbi__DNL(m)) {
+                const int length = stbi__get16be(z.s);
+                const stbi__uint32 lines = stbi__get16be(z.s);
+                if (length != 4 || lines != z.s->img_y) return {nullptr, LoadProblem::Damaged};
+            } else if (!stbi__process_marker(&z, m)) {
+                return stbFailure();
+            }
+            m = stbi__get_marker(&z);
+        }
+        return inColours();
+    }
+
+private:
+    // stbi__process_frame_header's sizes, with planes 1/reduction as wide
+    // and as high.
+    bool layOutPlanes() {
+        stbi__jpeg& z = *jpeg_;
+        const int components = z.s->img_n;
+        int hMax = 1, vMax = 1;
+        for (int i = 0; i < components; ++i) {
+            hMax = std::max(hMax, z.img_comp[i].h);
+            vMax = std::max(vMax, z.img_comp[i].v);
+        }
+        for (int i = 0; i < components; ++i) {
+            if (hMax % z.img_comp[i].h != 0 || vMax % z.img_comp[i].v != 0) return stbi__err("bad H", "Corrupt JPEG");
+        }
+        z.img_h_max = hMax;
+        z.img_v_max = vMax;
+        z.img_mcu_w = hMax * 8;
+        z.img_mcu_h = vMax * 8;
+        z.img_mcu_x = int((z.s->img_x + unsigned(z.img_mcu_w) - 1) / unsigned(z.img_mcu_w));
+        z.img_mcu_y = int((z.s->img_y + unsigned(z.img_mcu_h) - 1) / unsigned(z.img_mcu_h));
+        for (int i = 0; i < components; ++i) {
+            auto& c = z.img_comp[i];
+            c.x = int((z.s->img_x * unsigned(c.h) + unsigned(hMax) - 1) / unsigned(hMax));
+            c.y = int((z.s->img_y * unsigned(c.v) + unsigned(vMax) - 1) / unsigned(vMax));
+            c.w2 = z.img_mcu_x * c.h * 8;
+            c.h2 = z.img_mcu_y * c.v * 8;
+            reduceX_[i] = std::max(1, reduction_ / (hMax / c.h));
+            reduceY_[i] = std::max(1, reduction_ / (vMax / c.v));
+            planeWidth_[i] = c.w2 / reduceX_[i];
+            planes_[i].assign(std::size_t(planeWidth_[i]) * std::size_t(c.h2 / reduceY_[i]), 0);
+        }
+        return true;
+    }
+
+    // The 8 x 8 block at (x, y) of component n, transformed and averaged
+    // into its plane.
+    void putBlock(int n, int x, int y, short coefficients[64]) {
+        stbi_uc block[64];
+        jpeg_->idct_block_kernel(block, 8, coefficients);
+        const int rx = reduceX_[n], ry = reduceY_[n], area = rx * ry;
+        stbi_uc* out = planes_[n].data() + std::size_t(y / ry) * std::size_t(planeWidth_[n]) + std::size_t(x / rx);
+        for (int by = 0; by < 8 / ry; ++by, out += planeWidth_[n]) {
+            for (int bx = 0; bx < 8 / rx; ++bx) {
+                int sum = area / 2;
+                for (int dy = 0; dy < ry; ++dy) {
+                    for (int dx = 0; dx < rx; ++dx) sum += block[(by * ry + dy) * 8 + bx * rx + dx];
+                }
+                out[bx] = stbi_uc(sum / area);
+            }
+        }
+    }
+
+    // Counts down the restart interval after an MCU; false when the scan ends.
+    bool afterMcu() {
+        stbi__jpeg& z = *jpeg_;
+        if (--z.todo > 0) return true;
+        if (z.code_bits < 24) stbi__grow_buffer_unsafe(&z);
+        if (!STBI__RESTART(z.marker)) return false;
+        stbi__jpeg_reset(&z);
+        return true;
+    }
+
+    // Past a marker stb_image decodes zeros to the end of the scan, where
+    // libjpeg calls the file damaged; with up to 64 times the blocks of a
+    // picture within the caps, a few bytes declaring a large picture would
+    // cost seconds. stb_image reads up to three bytes ahead, so the marker
+    // may come a few blocks before the scan's (or restart interval's) end;
+    // more than a row of MCUs before it, the data was cut short.
+    bool cutShort(std::int64_t mcusLeftInScan, int mcusPerRow) const {
+        const stbi__jpeg& z = *jpeg_;
+        return z.nomore && std::min<std::int64_t>(mcusLeftInScan, z.todo) > mcusPerRow;
+    }
+
+    // stbi__parse_entropy_coded_data for a sequential scan, each block put
+    // into the reduced planes.
+    bool decodeScan() {
+        stbi__jpeg& z = *jpeg_;
+        stbi__jpeg_reset(&z);
+        short data[64];
+        auto decodeBlock = [&](int n) {
+            const int ha = z.img_comp[n].ha;
+            return stbi__jpeg_decode_block(&z, data, z.huff_dc + z.img_comp[n].hd, z.huff_ac + ha, z.fast_ac[ha], n,
+                                           z.dequant[z.img_comp[n].tq]) != 0;
+        };
+        if (z.scan_n == 1) {
+            const int n = z.order[0];
+            const int w = (z.img_comp[n].x + 7) >> 3, h = (z.img_comp[n].y + 7) >> 3;
+            for (int j = 0; j < h; ++j) {
+                for (int i = 0; i < w; ++i) {
+                    if (!decodeBlock(n) || cutShort(std::int64_t(h - j) * w - i, w)) return false;
+                    putBlock(n, i * 8, j * 8, data);
+                    if (!afterMcu()) return true;
+                }
+            }
+            return true;
+        }
+        for (int j = 0; j < z.img_mcu_y; ++j) {
+            for (int i = 0; i < z.img_mcu_x; ++i) {
+                for (int k = 0; k < z.scan_n; ++k) {
+                    const int n = z.order[k];
+                    for (int y = 0; y < z.img_comp[n].v; ++y) {
+                        for (int x = 0; x < z.img_comp[n].h; ++x) {
+                            if (!decodeBlock(n)) return false;
+                            putBlock(n, (i * z.img_comp[n].h + x) * 8, (j * z.img_comp[n].v + y) * 8, data);
+                        }
+                    }
+                }
+                if (cutShort(std::int64_t(z.img_mcu_y - j) * z.img_mcu_x - i, z.img_mcu_x)) return false;
+                if (!afterMcu()) return true;
+            }
+        }
+        return true;
+    }
+
+    // load_jpeg_image's upsampling and colour conversion, on the reduced
+    // planes as if they were a picture of the reduced size.
+    DecodedPicture inColours() {
+        stbi__jpeg& z = *jpeg_;
+        const int components = z.s->img_n;
+        const int fullWidth = int(z.s->img_x), fullHeight = int(z.s->img_y);
+        const int width = int(reducedSide(fullWidth, reduction_)), height = int(reducedSide(fullHeight, reduction_));
+        z.s->img_x = stbi__uint32(width);
+        z.s->img_y = stbi__uint32(height);
+        const bool isRgb = components == 3 && (z.rgb == 3 || (z.app14_color_transform == 0 && !z.jfif));
+
+        stbi__resample resample[4];
+        std::vector<stbi_uc> lineBuffers[4];
+        for (int k = 0; k < components; ++k) {
+            auto& c = z.img_comp[k];
+            c.x = int(reducedSide(c.x, reduceX_[k]));
+            c.y = int(reducedSide(c.y, reduceY_[k]));
+            c.w2 = planeWidth_[k];
+            c.data = planes_[k].data();
+            lineBuffers[k].resize(std::size_t(width) + 3);
+            stbi__resample& r = resample[k];
+            r.hs = std::max(1, z.img_h_max / c.h / reduction_);
+            r.vs = std::max(1, z.img_v_max / c.v / reduction_);
+            r.ystep = r.vs >> 1;
+            r.w_lores = (width + r.hs - 1) / r.hs;
+            r.ypos = 0;
+            r.line0 = r.line1 = c.data;
+            if (r.hs == 1 && r.vs == 1) r.resample = resample_row_1;
+            else if (r.hs == 1 && r.vs == 2) r.resample = stbi__resample_row_v_2;
+            else if (r.hs == 2 && r.vs == 1) r.resample = stbi__resample_row_h_2;
+            else if (r.hs == 2 && r.vs == 2) r.resample = z.resample_row_hv_2_kernel;
+            else r.resample = stbi__resample_row_generic;
+        }
+
+        auto out = std::make_unique<Surface>(width, height);
+        std::vector<stbi_uc> rgba(std::size_t(width) * 4);
+        stbi_uc* line[4] = {};
+        for (int j = 0; j < height; ++j) {
+            for (int k = 0; k < components; ++k) {
+                stbi__resample& r = resample[k];
+                const bool bottom = r.ystep >= (r.vs >> 1);
+                line[k] = r.resample(lineBuffers[k].data(), bottom ? r.line1 : r.line0, bottom ? r.line0 : r.line1,
+                                     r.w_lores, r.hs);
+                if (++r.ystep >= r.vs) {
+                    r.ystep = 0;
+                    r.line0 = r.line1;
+                    if (++r.ypos < z.img_comp[k].y) r.line1 += z.img_comp[k].w2;
+                }
+            }
+            stbi_uc* px = rgba.data();
+            if (components == 1) {
+                for (int i = 0; i < width; ++i, px += 4) px[0] = px[1] = px[2] = line[0][i];
+            } else if (isRgb) {
+                for (int i = 0; i < width; ++i, px += 4) px[0] = line[0][i], px[1] = line[1][i], px[2] = line[2][i];
+            } else if (components == 4 && z.app14_color_transform == 0) {  // Adobe's inverted CMYK
+                for (int i = 0; i < width; ++i, px += 4) {
+                    const stbi_uc k = line[3][i];
+                    px[0] = stbi__blinn_8x8(line[0][i], k);
+                    px[1] = stbi__blinn_8x8(line[1][i], k);
+                    px[2] = stbi__blinn_8x8(line[2][i], k);
+                }
+            } else {
+                z.YCbCr_to_RGB_kernel(px, line[0], line[1], line[2], width, 4);
+                if (components == 4 && z.app14_color_transform == 2) {  // YCCK
+                    for (int i = 0; i < width; ++i, px += 4) {
+                        const stbi_uc k = line[3][i];
+                        px[0] = stbi__blinn_8x8(stbi_uc(255 - px[0]), k);
+                        px[1] = stbi__blinn_8x8(stbi_uc(255 - px[1]), k);
+                        px[2] = stbi__blinn_8x8(stbi_uc(255 - px[2]), k);
+                    }
+                }
+            }
+            std::uint32_t* dst = out->row(j);
+            for (int i = 0; i < width; ++i) {
+                const stbi_uc* p = rgba.data() + 4 * i;
+                dst[i] = 0xFF000000u | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+            }
+        }
+        out->setHasAlpha(false);
+        DecodedPicture decoded{std::move(out), LoadProblem::None};
+        decoded.fullWidth = fullWidth;
+        decoded.fullHeight = fullHeight;
+        return decoded;
+    }
+
+    int reduction_;
+    stbi__context context_{};
+    std::unique_ptr<stbi__jpeg> jpeg_;
+    std::vector<stbi_uc> planes_[4];
+    int planeWidth_[4] = {};
+    int reduceX_[4] = {}, reduceY_[4] = {};  // each component's own reduction
+};
 
 }  // namespace
 
@@ -530,7 +793,10 @@ DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size) {
     if (!layout.firstScan || layout.width == 0 || layout.height == 0 || layout.badTableAfterScans == 0) {
         return {nullptr, LoadProblem::Damaged};  // libjpeg gives up while reading the header
     }
-    if (!withinCaps(layout.width, layout.height)) return tooLarge(layout.width, layout.height);
+    const int reduction = jpegReduction(layout.width, layout.height);
+    if (reduction == 0 || (reduction > 1 && (layout.progressive || layout.firstScanComponents != layout.components))) {
+        return tooLarge(layout.width, layout.height);
+    }
     // Cut short, the desktop calls the file damaged. stb_image 2.27 fails on
     // it too, but later versions fill the rest with grey, as libjpeg would
     // with only a warning.
@@ -545,6 +811,7 @@ DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size) {
 
     if (size > std::size_t(INT32_MAX)) return {nullptr, LoadProblem::Damaged};  // more than stb_image can be told
     const int bytes = int(size);
+    if (reduction > 1) return ReducedJpeg(data, bytes, reduction).decode();
     int width = 0, height = 0, channels = 0;
     if (stbi_info_from_memory(data, bytes, &width, &height, &channels) == 0) return {nullptr, LoadProblem::Damaged};
     if (unsigned(width) != layout.width || unsigned(height) != layout.height) return {nullptr, LoadProblem::Damaged};

@@ -337,7 +337,7 @@ TEST(StbPictures, JpegHeadersTheTestPicturesDoNotHold) {
         {"component naming a quantisation table never defined", sof + 12, {3}, LoadProblem::Damaged},
         {"width 0", sof + 7, {0, 0}, LoadProblem::Damaged},
         {"height 0", sof + 5, {0, 0}, LoadProblem::Damaged},
-        {"5000 pixels wide", sof + 7, {0x13, 0x88}, LoadProblem::PictureTooLarge},
+        {"40000 pixels wide, over even an eighth", sof + 7, {0x9C, 0x40}, LoadProblem::PictureTooLarge},
         {"12 bits per sample", sof + 4, {12}, LoadProblem::Damaged},
         {"two components", sof + 9, {2}, LoadProblem::Damaged},
     };

@@ -28,6 +28,7 @@ const std::string kCheck = PELORIN_CHECK;
 const std::string kPack = PELORIN_PACK;
 const std::string kLessons = PELORIN_LESSONS;
 const std::string kPython = PELORIN_PYTHON;
+const std::string kWriteJpeg = PELORIN_WRITE_TEST_JPEG;
 
 struct Outcome {
     std::string out;
@@ -524,7 +525,7 @@ TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
     ASSERT_EQ(::truncate((glyphs + "huge.gif").c_str(), 17 * 1024 * 1024), 0);
     writeFile(glyphs + "text.gif", readFile(data + "notanimage.gif"));
     // good.gif declaring 5000 x 8 pixels (screen and image), and good.jpg
-    // declaring 3000 x 3000: each side within 4096, but too many pixels.
+    // declaring 40000 x 40000, more than even an eighth of it fits.
     std::string wide = readFile(data + "good.gif");
     ASSERT_EQ(wide.size(), 57u);
     wide[6] = wide[32] = char(5000 & 0xFF);
@@ -533,8 +534,8 @@ TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
     std::string many = readFile(data + "good.jpg");
     std::size_t frame = many.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
-    many[frame + 5] = many[frame + 7] = char(3000 >> 8);
-    many[frame + 6] = many[frame + 8] = char(3000 & 0xFF);
+    many[frame + 5] = many[frame + 7] = char(40000 >> 8);
+    many[frame + 6] = many[frame + 8] = char(40000 & 0xFF);
     writeFile(glyphs + "many.jpg", many);
     writeFile(glyphs + "cut.jpg", readFile(data + "truncated.jpg"));
 
@@ -568,10 +569,13 @@ TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
         {"glyphs/glyphs.txt", 9, "glyph 9 does not load: the file is larger than 16 MB", false},
         {"glyphs/glyphs.txt", 10, "glyph 10 does not load: the file is not a GIF or JPEG picture", false},
         {"glyphs/glyphs.txt", 11,
-         "glyph 11 does not load: the picture is 5000 x 8 pixels, larger than the tutor shows: at most 4096 pixels a "
-         "side and 2048 x 2048 in all",
+         "glyph 11 does not load: the picture is 5000 x 8 pixels, larger than the tutor shows: save it smaller than "
+         "that, at most 4096 pixels a side and 2048 x 2048 in all",
          false},
-        {"glyphs/glyphs.txt", 12, "glyph 12 does not load: the picture is 3000 x 3000 pixels, larger than", false},
+        {"glyphs/glyphs.txt", 12,
+         "glyph 12 does not load: the picture is 40000 x 40000 pixels, larger than the tutor shows even at 1/8 of its "
+         "size: save it smaller than that, at most 32768 pixels a side and 16384 x 16384 in all",
+         false},
         {"glyphs/glyphs.txt", 13, "glyph 13 does not load: the file is damaged or cut short", false},
         {"introduction.txt", 0, "\"introduction.txt\" is a named pipe (FIFO), not an ordinary file, so the tutor's "
                                 "introduction is empty", false},
@@ -591,6 +595,30 @@ TEST(PelorinCheckRefused, EveryReasonNamedInBothReports) {
         expectWarned(plain.out, warned, c.file, c.line, c.says);
     }
     EXPECT_EQ(query(json.out, "[g['loaded'] for g in d['glyphs']['list']].count(True)"), root ? "4" : "3");
+}
+
+// A phone's photo is shown at a reduced size, and the report says so as a
+// note; a progressive JPEG over the caps is refused with what to do instead.
+TEST(PelorinCheckRefused, BigPhotosAreShownReducedOrNamed) {
+    const pelorintest::TempFolder temp("pelorin-check-test");
+    const std::string pack = temp.string() + "/pack";
+    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "'").status, 0);
+    ASSERT_EQ(shell(kWriteJpeg + " '" + pack + "/giza2.jpg' 4032 3024").status, 0);
+    ASSERT_EQ(shell(kWriteJpeg + " '" + pack + "/perfume.jpg' 2049 2048 progressive").status, 0);
+    const std::string reduced =
+        "giza2.jpg: the picture \"giza2.jpg\" is 4032 x 3024 pixels, more than the tutor keeps (at most 4096 pixels a "
+        "side and 2048 x 2048 in all), so it is shown at half its size, 2016 x 1512 pixels";
+    const std::string refused =
+        "does not load: the picture is 2049 x 2048 pixels, larger than the tutor keeps (at most 4096 pixels a side "
+        "and 2048 x 2048 in all), and it is saved in several scans (a progressive JPEG), which the tutor does not "
+        "shrink: save it as a baseline (not progressive) JPEG";
+    Outcome plain = check("'" + pack + "'");
+    Outcome json = check("--json '" + pack + "'");
+    EXPECT_NE(plain.out.find("\n    " + reduced), std::string::npos) << plain.out;
+    EXPECT_NE(query(json.out, "'\\n'.join('%s: %s' % (n['file'], n['message']) for n in d['notes'])").find(reduced),
+              std::string::npos) << json.out;
+    expectWarned(plain.out, jsonWarnings(json.out), "perfume.jpg", 0, refused);
+    EXPECT_EQ(query(json.out, "[w['file'] for w in d['warnings'] if not w.get('note')]"), "['perfume.jpg']");
 }
 
 // The tutor opens names as they are written, so a pack may share pictures
