@@ -266,7 +266,7 @@ TEST_F(PackTest, OneDrillLessonCarriesOnlyTheSignsItShows) {
     std::ofstream(source / "vocabulary.tsv") << "love\tG17-D21\tRead mr\nbread\tX1*Z1\ta loaf\n";
     Outcome run = make({source.string(), out()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "pelorin-make: wrote " + out() +
+    EXPECT_EQ(run.out, "pelorin-make: wrote " + out() + " and " + out() + "/lessons.tar" +
                            ": 4 signs drawn; entries: phonetics 0 (no table), determinants 0 (no table), vocabulary 2, "
                            "transliteration 0 (no table); 3 introduction sentences\n");
 

@@ -323,7 +323,11 @@ void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostic
         sign.code = std::string(columns[0]);
         sign.where = where;
         bool good = true;
-        if (!isGardinerCode(sign.code)) {
+        if (sign.code.find_first_of(" \t") != std::string::npos && isGardinerCode(firstWord(sign.code))) {
+            problems.push_back(where + ": the code column holds \"" + sign.code +
+                               "\"; columns are separated by one tab, and this line has a space where a tab probably belongs");
+            good = false;
+        } else if (!isGardinerCode(sign.code)) {
             const std::string meant = likelyGardinerCode(sign.code);
             problems.push_back(where + ": malformed sign code \"" + sign.code + "\"" +
                                (meant.empty() ? "" : "; did you mean " + meant + "?") +
@@ -336,6 +340,13 @@ void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostic
             good = false;
         }
         std::optional<char32_t> point;
+        auto listedTwice = [&](char32_t c) {
+            auto first = points.find(c);
+            if (first == points.end()) return false;
+            problems.push_back(where + ": code point " + hex(c) + " is listed twice (first for " + first->second.code +
+                               " at " + first->second.where + ")");
+            return true;
+        };
         if (columns.size() == 4 && !columns[1].empty()) {
             point = parseCodePoint(columns[1]);
             if (!point) {
@@ -345,6 +356,8 @@ void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostic
             } else if (*point < kFirstHieroglyph || *point > kLastHieroglyph) {
                 problems.push_back(where + ": code point " + hex(*point) +
                                    " is outside the Egyptian Hieroglyphs block (U+13000 to U+1342E)");
+                good = false;
+            } else if (listedTwice(*point)) {
                 good = false;
             } else if (good && unicodeSpelling(sign.code) != hieroglyphName(*point)) {
                 // The font draws whatever sign stands at the code point, so a
@@ -363,16 +376,10 @@ void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostic
             // alone gives the code point.
             if (char32_t found = hieroglyphCodePoint(sign.code); found != 0) {
                 point = found;
+                good = !listedTwice(found);
             } else {
                 problems.push_back(where + ": Unicode has no sign " + sign.code + " (no EGYPTIAN HIEROGLYPH " +
                                    unicodeSpelling(sign.code) + "), so the font cannot draw it");
-                good = false;
-            }
-        }
-        if (point && good) {
-            if (auto first = points.find(*point); first != points.end()) {
-                problems.push_back(where + ": code point " + hex(*point) + " is listed twice (first for " +
-                                   first->second.code + " at " + first->second.where + ")");
                 good = false;
             }
         }
@@ -397,7 +404,7 @@ void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostic
             good = false;
         }
         if (!good) {
-            if (unread != nullptr) unread->insert(sign.code);
+            if (unread != nullptr) unread->insert(firstWord(sign.code));
             return;
         }
         sign.codePoint = *point;
