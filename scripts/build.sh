@@ -33,10 +33,9 @@ build_web() {
   local site=$dir/site program=$dir/tools/web
   rm -rf "$site"
   mkdir -p "$site"
+  # content/ holds lessons.tar too, the lesson in one file that the tutor asks for first: pelorin-make
+  # writes it with the files, so the two never drift.
   cp -R content/. "$site"/
-  # The lesson pack in one file, which the tutor asks for first (pelorin-pack writes the same from any
-  # lesson folder; content/ holds nothing but the files the tutor reads).
-  tar --format=ustar --owner=0 --group=0 --numeric-owner --sort=name -cf "$site"/lessons.tar -C content .
   cp tools/web/pelorin.html tools/web/pelorin-start.js tools/web/coi-sw.js "$site"/
   cp "$program"/pelorin.js "$program"/pelorin.wasm "$program"/pelorin.data "$site"/
   if [[ -f "$program"/pelorin.worker.js ]]; then cp "$program"/pelorin.worker.js "$site"/; fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the bundled lesson pack in content/ from the tables in tools/lessons; pelorin-make prints
-# what the pack holds. Run it after editing the tables and commit both.
+# Regenerates the bundled lesson pack in content/ from the tables in tools/lessons, lessons.tar included;
+# pelorin-make prints what the pack holds. Run it after editing the tables and commit both.
 # (Teachers making a lesson of their own run pelorin-make on their own folders: see docs/teachers.md.)
 set -euo pipefail
 

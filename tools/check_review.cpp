@@ -24,6 +24,7 @@
 #include "platform/url.h"
 #include "shell/pelorin.h"
 #include "tools/check_output.h"
+#include "tools/slips.h"
 
 namespace check {
 
@@ -165,21 +166,6 @@ std::string specialKind(const std::string& name) {
     return kind;
 }
 
-// Whether two file names differ by one slip: one character changed, added,
-// left out, or two neighbours swapped.
-bool oneSlipApart(std::string_view a, std::string_view b) {
-    if (a.size() > b.size()) std::swap(a, b);
-    if (b.size() - a.size() > 1) return false;
-    std::size_t i = 0;
-    while (i < a.size() && a[i] == b[i]) ++i;
-    if (i == a.size()) return b.size() != a.size();
-    if (a.size() == b.size()) {
-        if (a.substr(i + 1) == b.substr(i + 1)) return true;
-        return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
-    }
-    return a.substr(i) == b.substr(i + 1);
-}
-
 std::string_view stem(std::string_view file) {
     std::size_t dot = file.rfind('.');
     return dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
@@ -203,7 +189,7 @@ public:
         for (const std::string& candidate : listing) {
             if (candidate == file || toLower(candidate) == toLower(file)) continue;  // case is reported on its own
             bool sameStem = stem(candidate) == stem(file) && stem(file).size() != file.size();
-            if (sameStem || oneSlipApart(candidate, file)) {
+            if (sameStem || slips::oneSlipApart(candidate, file)) {
                 if (best == nullptr || (sameStem && stem(*best) != stem(file))) best = &candidate;
             }
         }

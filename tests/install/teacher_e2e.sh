@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The teacher's guide (docs/teachers.md) followed from end to end: the
-# installed pelorin-make builds a ten-word, one-drill lesson from the
-# installed starter tables; pelorin-check finds it clean; the installed tutor
-# shows its words under Xvfb; pelorin-pack packs it; and the lesson is published in a page in
+# installed pelorin-make builds a ten-word, one-drill lesson and its pack from
+# the installed starter tables, whose signs are given by their codes alone;
+# pelorin-check finds it clean; the installed tutor shows its words under
+# Xvfb; a hand edit is packed again with pelorin-pack; and the lesson is published in a page in
 # another folder than the program, on a plain server, in headless Chromium.
 # The last step needs the web site (scripts/build.sh web); without it the
 # test reports itself skipped (status 77) after the desktop steps.
@@ -25,7 +26,9 @@ lesson="$E2E_TMP/family-lesson"
 "$bin/pelorin-make" "$E2E_TMP/family" "$lesson" >"$E2E_TMP/make.out" 2>"$E2E_TMP/make.err" ||
     e2e_fail "pelorin-make failed: $(cat "$E2E_TMP/make.err")"
 summary=$(cat "$E2E_TMP/make.out")
-expected="pelorin-make: wrote $lesson: 15 signs drawn; entries: phonetics 0 (no table), determinants 0 (no table), vocabulary 10, transliteration 0 (no table);"
+# The starter's sign table gives no code points: pelorin-make finds them.
+! grep -q "U+" "$starter/signs.tsv" || e2e_fail "the starter sign table still gives code points"
+expected="pelorin-make: wrote $lesson and $lesson/lessons.tar: 15 signs drawn; entries: phonetics 0 (no table), determinants 0 (no table), vocabulary 10, transliteration 0 (no table);"
 [[ "$summary" == "$expected"* ]] || e2e_fail "pelorin-make said '$summary', expected it to start '$expected'"
 [ "$(wc -l <"$E2E_TMP/make.out")" -eq 1 ] || e2e_fail "pelorin-make's summary is not one line: $summary"
 # Only the pictures of its 15 signs (a sign the drill shows at sizes far apart has a second one,
@@ -71,13 +74,22 @@ ink=$(e2e_count_colour "$drill" $((ox + 9)) $((oy + 92)) 432 104 42 32 24 12)
 e2e_close_window "$win"
 wait "$app" || e2e_fail "the tutor ended with a failure"
 
-# --- pack it for the web: one file with every file of the lesson ---------------------
+# --- the pack: pelorin-make wrote it with the files; a hand edit is packed again ---
+[ -f "$lesson/lessons.tar" ] || e2e_fail "pelorin-make wrote no lessons.tar"
+tar -tf "$lesson/lessons.tar" >"$E2E_TMP/packed.list" || e2e_fail "lessons.tar is no tar archive"
+grep -qx "vocabulary.txt" "$E2E_TMP/packed.list" || e2e_fail "lessons.tar lacks vocabulary.txt: $(head -n 5 "$E2E_TMP/packed.list")"
+grep -q "lessons.tar" "$E2E_TMP/check.out" && e2e_fail "pelorin-check finds fault with the pack pelorin-make wrote: $(grep lessons.tar "$E2E_TMP/check.out")"
+echo "L:A sentence added by hand." >>"$lesson/introduction.txt"
+"$bin/pelorin-check" "$lesson" >"$E2E_TMP/check-edited.out" 2>&1 || true
+grep -q "lessons.tar" "$E2E_TMP/check-edited.out" ||
+    e2e_fail "pelorin-check does not warn about the pack after a hand edit: $(head -n 12 "$E2E_TMP/check-edited.out")"
 "$bin/pelorin-pack" "$lesson" >"$E2E_TMP/pack.out" 2>"$E2E_TMP/pack.err" ||
     e2e_fail "pelorin-pack failed: $(cat "$E2E_TMP/pack.err")"
 grep -q "^Packed [0-9]* files" "$E2E_TMP/pack.out" || e2e_fail "pelorin-pack said: $(cat "$E2E_TMP/pack.out")"
 [ ! -s "$E2E_TMP/pack.err" ] || e2e_fail "pelorin-pack left files out: $(cat "$E2E_TMP/pack.err")"
-"$bin/pelorin-check" --problems "$lesson" >"$E2E_TMP/check2.out" ||
+"$bin/pelorin-check" "$lesson" >"$E2E_TMP/check2.out" ||
     e2e_fail "pelorin-check finds problems with the packed lesson: $(head -n 5 "$E2E_TMP/check2.out")"
+grep -q "lessons.tar" "$E2E_TMP/check2.out" && e2e_fail "the pack still does not match: $(grep lessons.tar "$E2E_TMP/check2.out")"
 
 # --- publish it ---------------------------------------------------------------------
 if [ ! -f "$site/pelorin.html" ] || ! command -v chromium >/dev/null 2>&1; then

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
+#include "platform/lessonpack.h"
 #include "tests/support/strokewidth.h"
 #include "tests/support/tempfolder.h"
 #include "tools/lessonmaker/imagewrite.h"
@@ -267,7 +269,7 @@ TEST_F(PackTest, OneDrillLessonCarriesOnlyTheSignsItShows) {
     std::ofstream(source / "vocabulary.tsv") << "love\tG17-D21\tRead mr\nbread\tX1*Z1\ta loaf\n";
     Outcome run = make({source.string(), out()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "pelorin-make: wrote " + out() +
+    EXPECT_EQ(run.out, "pelorin-make: wrote " + out() + " and " + out() + "/lessons.tar" +
                            ": 4 signs drawn; entries: phonetics 0 (no table), determinants 0 (no table), vocabulary 2, "
                            "transliteration 0 (no table); 3 introduction sentences\n");
 
@@ -311,6 +313,133 @@ TEST_F(PackTest, ProblemsInTheTablesWriteNothing) {
     EXPECT_NE(run.err.find((source / "phonetics.tsv").string() + ":5: no hint"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("pelorin-make: 2 problems"), std::string::npos) << run.err;
     EXPECT_FALSE(fs::exists(out()));
+}
+
+// What lessons.tar in the folder says against the files beside it: each
+// packed file that differs from the folder's, and each file of the folder the
+// tutor reads that the pack lacks (the font's licence is for people).
+std::vector<std::string> packOutOfStep(const fs::path& lesson) {
+    std::optional<platform::LessonPack> pack = platform::LessonPack::read(readBytes(lesson / platform::kLessonPackFile));
+    if (!pack || !pack->complete()) return {"no whole lessons.tar"};
+    std::vector<std::string> found;
+    std::map<std::string, std::string> files = readTree(lesson);
+    files.erase(platform::kLessonPackFile);
+    files.erase(lessonmaker::kFontLicenceFile);
+    for (const platform::LessonPack::File& f : pack->files()) {
+        auto file = files.find(f.name);
+        if (file == files.end() || file->second != pack->contents(f)) found.push_back(f.name + " differs");
+        if (file != files.end()) files.erase(file);
+    }
+    for (const auto& [name, bytes] : files) found.push_back(name + " is not packed");
+    return found;
+}
+
+void replaceText(const fs::path& file, const std::string& from, const std::string& to) {
+    std::string text = readBytes(file);
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file << " has no " << from;
+    std::ofstream(file, std::ios::binary) << text.replace(at, from.size(), to);
+}
+
+void prepend(const fs::path& file, const std::string& text) {
+    const std::string old = readBytes(file);
+    std::ofstream(file, std::ios::binary) << text << old;
+}
+
+// The slips teachers make, each made on tables that gave a good lesson into
+// the same lesson folder: refused with the lesson as it was and a message
+// that names the file and the fix, or read as meant. Either way the pack
+// beside the files holds exactly them.
+TEST_F(PackTest, TheSlipsTeachersMakeNeverLoseALesson) {
+    using Slip = std::function<void(const fs::path&)>;
+    struct Case {
+        const char* what;
+        Slip slip;
+        int status;
+        std::vector<std::string> said;  // in the error stream, each after the tables folder's path (and a "/")
+        const char* never;              // nowhere in it
+        bool lessonKept;                // the lesson folder as the good tables made it
+    };
+    auto renamed = [](const char* from, const char* to) {
+        return [=](const fs::path& source) { fs::rename(source / from, source / to); };
+    };
+    const std::string notRead = ": not read: did you mean vocabulary.tsv? pelorin-make reads the tables by their names only";
+    const Case cases[] = {
+        {"vocabulary.tsv.txt", renamed("vocabulary.tsv", "vocabulary.tsv.txt"), 1, {"vocabulary.tsv.txt" + notRead}, "wrote", true},
+        {"vocabluary.tsv", renamed("vocabulary.tsv", "vocabluary.tsv"), 1, {"vocabluary.tsv" + notRead}, "wrote", true},
+        {"Vocabulary.tsv", renamed("vocabulary.tsv", "Vocabulary.tsv"), 1, {"Vocabulary.tsv" + notRead}, "wrote", true},
+        {"the only drill table under a name of its own",
+         [](const fs::path& source) {
+             for (const char* table : {"phonetics.tsv", "determinants.tsv", "transliteration.tsv"}) fs::remove(source / table);
+             fs::rename(source / "vocabulary.tsv", source / "words.tsv");
+         },
+         1,
+         {"words.tsv: note: not read; pelorin-make reads signs*.tsv, phonetics.tsv",
+          ": no drill table gives an entry, so nothing is written; pelorin-make reads phonetics.tsv, determinants.tsv, "
+          "vocabulary.tsv and transliteration.tsv, and the folder holds introduction.txt, signs-words.tsv, signs.tsv, "
+          "words.tsv"},
+         "wrote", true},
+        {"sings-words.tsv", renamed("signs-words.tsv", "sings-words.tsv"), 1,
+         {"sings-words.tsv: not read: sign tables are named signs*.tsv; rename the file signs-words.tsv"},
+         "unknown sign code", true},
+        {"a1 for A1 in a spelling",
+         [](const fs::path& source) { replaceText(source / "determinants.tsv", "man\tA1", "man\ta1"); }, 1,
+         {"determinants.tsv:1: spelling \"a1\" at character 1: bad sign code 'a1'; did you mean A1?"}, "wrote", true},
+        {"a1 for A1 in a sign table",
+         [](const fs::path& source) { replaceText(source / "signs-words.tsv", "A1\tU+13000", "a1\tU+13000"); }, 1,
+         {"signs-words.tsv:3: malformed sign code \"a1\"; did you mean A1?"}, "unknown sign code A1", true},
+        {"a slip for a listed code",
+         [](const fs::path& source) { replaceText(source / "phonetics.tsv", "m\tG17", "m\tG71"); }, 1,
+         {"phonetics.tsv:2: unknown sign code G71 in spelling \"G71\"; did you mean G17? (Unicode has no sign G71)"},
+         "wrote", true},
+        {"header rows",
+         [](const fs::path& source) {
+             prepend(source / "vocabulary.tsv", "answer\tspelling\thint\n");
+             prepend(source / "signs-words.tsv", "Code\tCode point\tValues\tMeaning\n");
+         },
+         0,
+         {"vocabulary.tsv:1: note: skipped the header row (answer, spelling, hint)",
+          "signs-words.tsv:1: note: skipped the header row (Code, Code point, Values, Meaning)"},
+         "problem", true},
+        {"a byte-order mark", [](const fs::path& source) { prepend(source / "vocabulary.tsv", "\xEF\xBB\xBF"); }, 0, {},
+         "byte-order", true},
+        {"saved as ANSI",
+         [](const fs::path& source) { replaceText(source / "vocabulary.tsv", "d\xC3\xA9j\xC3\xA0 vu", "d\xE9j\xE0 vu"); }, 0,
+         {"vocabulary.tsv: note: not UTF-8, so read as Windows-1252 (Latin-1, what Notepad calls \"ANSI\")"},
+         "problem", true},
+        {"a new sign by its code alone",
+         [](const fs::path& source) {
+             std::ofstream(source / "signs-words.tsv", std::ios::app) << "E13\t-\tcat\n";
+             std::ofstream(source / "vocabulary.tsv", std::ios::app) << "cat\tE13\ta cat\n";
+         },
+         0, {}, "problem", false},
+        {"made again after packing",
+         [](const fs::path& source) { replaceText(source / "vocabulary.tsv", "three ripples", "water, three ripples"); },
+         0, {}, "problem", false},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path source = dir_ / ("source" + std::to_string(i)), lesson = dir_ / ("lesson" + std::to_string(i));
+        fs::copy(kGood, source);
+        Outcome good = make({source.string(), lesson.string()});
+        ASSERT_EQ(good.status, 0) << good.err;
+        const std::map<std::string, std::string> before = readTree(lesson);
+
+        c.slip(source);
+        Outcome run = make({source.string(), lesson.string()});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string& said : c.said) {
+            const std::string where = source.string() + (said.starts_with(":") ? "" : "/");
+            EXPECT_NE(run.err.find(where + said), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(run.err.find(c.never), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find(c.never), std::string::npos) << run.out;
+        EXPECT_EQ(differences(before, readTree(lesson)).empty(), c.lessonKept);
+        EXPECT_EQ(packOutOfStep(lesson), std::vector<std::string>{});
+    }
+    // The new sign was drawn from the code point Unicode gives E13.
+    EXPECT_NE(readBytes(dir_ / "lesson11/glyphs/glyphs.txt").find("glyphs/E13.gif\n"), std::string::npos);
 }
 
 TEST(PackProgram, ArgumentsAndFont) {

@@ -101,7 +101,8 @@ TEST_F(TablesTest, SignTableProblems) {
         {"G17\tU+13153\tm\towl\nG17\tU+13154\tm\towl\n", 2, "sign G17 is listed twice (first at "},
         {"G17\tU+13153\tm\towl\nG18\tU+13153\tm\towl\n", 2, "code point U+13153 is listed twice (first for G17 at "},
         {"G17\tU+13153\tm\towl \xE2\x80\x94 a bird\n", 1, "the meaning \"owl \xE2\x80\x94 a bird\" holds U+2014"},
-        {"G17\tU+13153\t\xE1\towl\n", 1, "the values \"\xE1\" are not valid UTF-8"},
+        // Read as Windows-1252: the byte is an a with an acute accent.
+        {"G17\tU+13153\t\xE1\towl\n", 1, "the value \"\xC3\xA1\" holds"},
     };
     for (const BadTable& bad : cases) {
         std::string path = write("signs.tsv", bad.text);
@@ -175,10 +176,14 @@ TEST_F(TablesTest, IntroductionBreaksComeOnlyBetweenParagraphs) {
 TEST_F(TablesTest, MissingFilesAreReportedButDrillTablesMayBeLeftOut) {
     Diagnostics problems;
     lessonmaker::LessonSources sources = lessonmaker::readLessonSources(dir_.string(), problems);
-    // No sign table and no introduction; the four drills are simply empty.
-    ASSERT_EQ(problems.size(), 2u);
+    // No sign table, no introduction and no drill table: the four drills are
+    // empty, and a lesson with no entry at all is refused.
+    ASSERT_EQ(problems.size(), 3u);
     EXPECT_NE(problems[0].find("no sign table (signs*.tsv)"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("introduction.txt: cannot be opened"), std::string::npos) << problems[1];
+    EXPECT_EQ(problems[2], dir_.string() + ": no drill table gives an entry, so nothing is written; pelorin-make reads "
+                                           "phonetics.tsv, determinants.tsv, vocabulary.tsv and transliteration.tsv, "
+                                           "and the folder holds no file");
     ASSERT_EQ(sources.drills.size(), 4u);
     for (const lessonmaker::Drill& drill : sources.drills) {
         EXPECT_TRUE(drill.absent) << drill.table;
@@ -188,7 +193,7 @@ TEST_F(TablesTest, MissingFilesAreReportedButDrillTablesMayBeLeftOut) {
     fs::create_directory(dir_ / "vocabulary.tsv");
     problems.clear();
     lessonmaker::readLessonSources(dir_.string(), problems);
-    ASSERT_EQ(problems.size(), 3u);
+    ASSERT_EQ(problems.size(), 4u);
     EXPECT_NE(problems[1].find("vocabulary.tsv: cannot be opened: it is not a file"), std::string::npos) << problems[1];
 }
 
@@ -216,7 +221,8 @@ TEST_F(TablesTest, ASignLineThatCannotBeReadIsNotReportedAgainAsUnknown) {
     Diagnostics problems;
     lessonmaker::readLessonSources(dir_.string(), problems);
     ASSERT_EQ(problems.size(), 1u) << problems.back();
-    EXPECT_NE(problems[0].find("signs.tsv:2: expected 4 columns"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("signs.tsv:2: the code column holds \"W22 U+133C0\"; columns are separated by one tab"),
+              std::string::npos) << problems[0];
 }
 
 TEST(Tables, ReadsAWholeLessonSource) {

@@ -10,9 +10,11 @@
 #include <ostream>
 #include <set>
 
+#include "platform/lessonpack.h"
 #include "tools/lessonmaker/artwork.h"
 #include "tools/lessonmaker/imagewrite.h"
 #include "tools/lessonmaker/quadrat.h"
+#include "tools/pack/lessonfiles.h"
 
 namespace lessonmaker {
 
@@ -428,10 +430,30 @@ void removeStalePictures(const fs::path& folder, const Drawings& drawings, Diagn
     }
 }
 
+// The lesson in one file beside its files, made from what was just written,
+// so that a served lesson is never an older one. Where no pack can be made,
+// an old one is removed rather than left to be served.
+void writeLessonPack(const fs::path& folder, Diagnostics& problems, Diagnostics& notes) {
+    const fs::path path = folder / platform::kLessonPackFile;
+    const lessonpack::Packed packed = lessonpack::packLesson(folder.string(), kLessonPackTime);
+    for (const lessonpack::LeftOut& out : packed.leftOut) {
+        notes.push_back(path.string() + ": note: left out " + out.name + ": " + out.reason);
+    }
+    std::string error;
+    if (packed.archive.empty()) {
+        std::error_code ec;
+        const bool removed = fs::remove(path, ec);
+        notes.push_back(path.string() + ": note: not written: " + packed.failure + (removed ? "; the old one is removed" : ""));
+        if (ec) problems.push_back(path.string() + ": the old pack cannot be removed: " + ec.message());
+    } else if (!lessonpack::writeAtomically(path.string(), packed.archive, error)) {
+        problems.push_back(path.string() + ": " + error);
+    }
+}
+
 }  // namespace
 
 bool writePack(const LessonSources& sources, const SignRenderer& renderer, const std::string& outDir,
-               const std::string& copyrightFile, Diagnostics& problems, std::size_t* signsDrawn) {
+               const std::string& copyrightFile, Diagnostics& problems, Diagnostics& notes, std::size_t* signsDrawn) {
     std::size_t before = problems.size();
     const std::map<std::string, platform::Surface> measured =
         measureSigns(sources.signs, usedSigns(sources.drills), renderer, problems);
@@ -463,6 +485,7 @@ bool writePack(const LessonSources& sources, const SignRenderer& renderer, const
     for (const auto& [name, bytes] : texts) writeFile(out / name, bytes, problems);
     removeStalePictures(out / kGlyphFolder, drawings, problems);
     if (!writeFixedImages(renderer, outDir)) problems.push_back(outDir + ": the fixed pictures could not be written");
+    if (problems.size() == before) writeLessonPack(out, problems, notes);
     return problems.size() == before;
 }
 
@@ -475,15 +498,20 @@ constexpr const char* kUsage =
     "Builds the lesson folder OUT_DIR from the lesson tables in SOURCE_DIR: the sign\n"
     "tables signs*.tsv, the drill tables phonetics.tsv, determinants.tsv, vocabulary.tsv\n"
     "and transliteration.tsv (a drill whose table is absent stays empty) and\n"
-    "introduction.txt, drawing the signs the spellings use from a hieroglyph font.\n"
-    "Then run pelorin-check OUT_DIR.\n"
+    "introduction.txt, drawing the signs the spellings use from a hieroglyph font, and\n"
+    "OUT_DIR/lessons.tar, the lesson in one file for serving. A sign table's code point\n"
+    "column may be left out: Unicode gives each code its code point. Nothing is written\n"
+    "when the tables hold a problem or no entry. Then run pelorin-check OUT_DIR.\n"
     "  --font FILE  the font to draw the signs from (default: ";
 
 void usage(std::ostream& stream) { stream << kUsage << kDefaultSignFont << ")\n"; }
 
 // What was made, on one line: where, the signs drawn and each drill's entries.
 std::string summary(const LessonSources& sources, std::size_t signsDrawn, const std::string& outDir) {
-    std::string line = "pelorin-make: wrote " + outDir + ": " + std::to_string(signsDrawn) +
+    const fs::path pack = fs::path(outDir) / platform::kLessonPackFile;
+    std::error_code error;
+    std::string line = "pelorin-make: wrote " + outDir + (fs::exists(pack, error) ? " and " + pack.string() : "") + ": " +
+                       std::to_string(signsDrawn) +
                        (signsDrawn == 1 ? " sign" : " signs") + " drawn; entries:";
     for (std::size_t i = 0; i < sources.drills.size(); ++i) {
         const Drill& drill = sources.drills[i];
@@ -532,7 +560,8 @@ int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     Diagnostics problems;
     LessonSources sources = readLessonSources(folders[0], problems);
     std::size_t signsDrawn = 0;
-    if (problems.empty()) writePack(sources, renderer, folders[1], kFontCopyrightFile, problems, &signsDrawn);
+    if (problems.empty()) writePack(sources, renderer, folders[1], kFontCopyrightFile, problems, sources.notes, &signsDrawn);
+    for (const std::string& note : sources.notes) err << note << "\n";
     for (const std::string& problem : problems) err << problem << "\n";
     if (!problems.empty()) {
         err << "pelorin-make: " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");

@@ -43,15 +43,22 @@ inline constexpr const char* kFontLicenceFile = "glyphs/FONT-LICENSE.txt";
 // licence's name and address when that file does not hold its text.
 std::string fontLicence(const std::string& copyrightFile);
 
+// The date of every file in the lessons.tar pelorin-make writes: the same
+// tables give the same bytes, and the bundled lesson can be held to its tables.
+inline constexpr long long kLessonPackTime = 0;
+
 // Writes the whole pack into outDir: the pictures of the signs the spellings
 // use and their list, the drill files, the introduction, the fixed pictures
-// and the font licence, and removes sign pictures no spelling uses any more. Everything is drawn and laid
-// out before the first file is written, so a sign the font lacks or a box
-// that cannot be laid out leaves the old pack as it was. False, with messages
-// in problems, on any failure; signsDrawn, when given, receives the number
-// of sign pictures.
+// and the font licence, and removes sign pictures no spelling uses any more;
+// then lessons.tar of the files the tutor reads, as pelorin-pack makes it.
+// Everything is drawn and laid out before the first file is written, so a
+// sign the font lacks or a box that cannot be laid out leaves the old pack as
+// it was. False, with messages in problems, on any failure; notes receive
+// files the lessons.tar leaves out; signsDrawn, when given, receives the
+// number of sign pictures.
 bool writePack(const LessonSources& sources, const SignRenderer& renderer, const std::string& outDir,
-               const std::string& copyrightFile, Diagnostics& problems, std::size_t* signsDrawn = nullptr);
+               const std::string& copyrightFile, Diagnostics& problems, Diagnostics& notes,
+               std::size_t* signsDrawn = nullptr);
 
 // The program pelorin-make; args without the program's name. Returns the exit
 // status: 0 done, 1 problems in the tables or while writing, 2 bad usage or no font.

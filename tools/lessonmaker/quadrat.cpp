@@ -53,6 +53,23 @@ bool isGardinerCode(std::string_view code) {
     return splitCode(code, parts);
 }
 
+std::string likelyGardinerCode(std::string_view text) {
+    std::size_t letters = 0;
+    while (letters < text.size() && (isUpper(text[letters]) || isLower(text[letters]))) ++letters;
+    std::size_t digits = letters;
+    while (digits < text.size() && isDigit(text[digits])) ++digits;
+    if (letters == 0 || letters > 2 || digits == letters || text.size() - digits > 1) return {};
+    auto upper = [](char c) { return isLower(c) ? char(c - 'a' + 'A') : c; };
+    auto lower = [](char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; };
+    std::string code(1, upper(text[0]));
+    if (letters == 2) code += lower(text[1]);
+    std::string_view number = text.substr(letters, digits - letters);
+    number.remove_prefix(std::min(number.find_first_not_of('0'), number.size()));
+    code += number;
+    if (digits < text.size()) code += lower(text[digits]);
+    return isGardinerCode(code) && code != text ? code : std::string();
+}
+
 bool gardinerLess(std::string_view a, std::string_view b) {
     CodeParts pa, pb;
     splitCode(a, pa);
@@ -152,7 +169,11 @@ private:
         std::size_t start = pos_;
         while (isSignChar(peek())) ++pos_;
         std::string code(text_.substr(start, pos_ - start));
-        if (!isGardinerCode(code)) throw NotationFault{start, "bad sign code '" + code + "'" + runTogether(code)};
+        if (!isGardinerCode(code)) {
+            std::string meant = likelyGardinerCode(code);
+            throw NotationFault{start, "bad sign code '" + code + "'" +
+                                           (meant.empty() ? runTogether(code) : "; did you mean " + meant + "?")};
+        }
         QuadratNode node;
         node.code = std::move(code);
         return node;

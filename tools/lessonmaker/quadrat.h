@@ -11,6 +11,12 @@ namespace lessonmaker {
 // number without leading zeros, optional lower-case variant letter: G17, Aa15, N35a.
 bool isGardinerCode(std::string_view code);
 
+// The code that text which is no code probably means: the category's case
+// mended, leading zeros dropped, the variant letter in lower case ("a1" ->
+// "A1", "AA1" -> "Aa1", "G017" -> "G17", "N35A" -> "N35a"). Empty when no
+// such mending gives a code, or text is a code already.
+std::string likelyGardinerCode(std::string_view text);
+
 // Orders codes as Gardiner's sign list does: by category (A ... Z, then Aa),
 // then number, then variant (the plain sign first). Both must be valid codes.
 bool gardinerLess(std::string_view a, std::string_view b);

@@ -59,25 +59,35 @@ struct LessonSources {
     // Introduction sentences (Latin-1); an empty string is a paragraph break,
     // never first, last or twice in a row.
     std::vector<std::string> introduction;
+    // What was read otherwise than written or not read at all, each
+    // "file[:line]: note: what": files passed over, header rows skipped,
+    // tables read as Windows-1252. Told, but no reason to stop.
+    Diagnostics notes;
 };
 
-// One sign table; codes and code points already in known (earlier tables)
-// are reported as listed twice, and a code must name its code point's sign.
-// The new signs are appended to known; unread, when given, receives the first
-// word of each line that could not be read as a sign.
+// One sign table: code, code point, values and meaning, the code point left
+// out or empty for the one Unicode gives the code. Codes and code points
+// already in known (earlier tables) are reported as listed twice, and a code
+// point given must be the code's. The new signs are appended to known;
+// unread, when given, receives the code of each line that could not be read
+// as a sign. Notes, when given, receive what was read otherwise than written
+// (a header row skipped, the file read as Windows-1252).
 void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostics& problems,
-                   std::set<std::string>* unread = nullptr);
+                   std::set<std::string>* unread = nullptr, Diagnostics* notes = nullptr);
 
 // One drill table; every sign of a spelling must be among signs. Codes in
 // unread belong to sign lines already reported, and are not reported again.
 Drill readDrillTable(const std::string& path, const std::vector<Sign>& signs, Diagnostics& problems,
-                     const std::set<std::string>& unread = {});
+                     const std::set<std::string>& unread = {}, Diagnostics* notes = nullptr);
 
-std::vector<std::string> readIntroduction(const std::string& path, Diagnostics& problems);
+std::vector<std::string> readIntroduction(const std::string& path, Diagnostics& problems, Diagnostics* notes = nullptr);
 
 // Everything in the source folder: every signs*.tsv (by file name), the four
-// drills (an absent drill table gives a drill without entries) and the introduction, then, when all of it reads cleanly, the checks
-// that hold the tables to one another (checks.h). The result is usable only
+// drills (an absent drill table gives a drill without entries, but one of
+// them must give an entry) and the introduction, then, when all of it reads
+// cleanly, the checks that hold the tables to one another (checks.h). Every
+// other file is named: a problem when it is probably a table under a wrong
+// name that would be missed, a note otherwise. The result is usable only
 // when problems stays empty.
 LessonSources readLessonSources(const std::string& dir, Diagnostics& problems);
 

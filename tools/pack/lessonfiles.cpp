@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -28,14 +30,18 @@ long long modified(const std::string& name) {
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
+std::string inFolder(const std::string& folder, const std::string& name) {
+    return folder == "." ? name : folder + "/" + name;
+}
+
 // Mismatches named one by one before the rest are only counted.
 constexpr std::size_t kMostNamed = 10;
 
 }  // namespace
 
-std::vector<std::string> lessonFileNames() {
+std::vector<std::string> lessonFileNames(const std::string& folder) {
     std::vector<std::string> names = {Pelorin::ICON_FILE, Pelorin::GLYPH_LIST_FILE};
-    if (std::optional<platform::LineReader> list = platform::openLocalText(Pelorin::GLYPH_LIST_FILE)) {
+    if (std::optional<platform::LineReader> list = platform::openLocalText(inFolder(folder, Pelorin::GLYPH_LIST_FILE))) {
         for (std::string& name : LoadFrame::readGlyphNames(*list)) names.push_back(std::move(name));
     }
     for (const char* name : Pelorin::FIXED_IMAGE_FILES) names.emplace_back(name);
@@ -50,21 +56,22 @@ std::vector<std::string> lessonFileNames() {
     return once;
 }
 
-Packed packLesson() {
+Packed packLesson(const std::string& folder, std::optional<long long> mtime) {
     Packed packed;
-    for (const std::string& name : lessonFileNames()) {
+    for (const std::string& name : lessonFileNames(folder)) {
         if (!servable(name)) {
             packed.leftOut.push_back({name, "served from a web address, the tutor refuses a name that leaves its folder"});
             continue;
         }
         std::vector<std::uint8_t> bytes;
-        const platform::LoadProblem problem = platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes);
+        const std::string path = inFolder(folder, name);
+        const platform::LoadProblem problem = platform::readRegularFile(path, platform::kMaxPictureFileBytes, bytes);
         if (problem != platform::LoadProblem::None) {
             packed.leftOut.push_back({name, platform::describeProblem(problem)});
             continue;
         }
         const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!platform::LessonPack::appendFile(packed.archive, name, data, modified(name))) {
+        if (!platform::LessonPack::appendFile(packed.archive, name, data, mtime.value_or(modified(path)))) {
             packed.leftOut.push_back({name, "the name is too long for a tar archive (255 bytes, 100 after the last /)"});
             continue;
         }
@@ -78,6 +85,30 @@ Packed packLesson() {
         packed.archive.clear();
     }
     return packed;
+}
+
+bool writeAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+    const std::string temporary = path + ".part";
+    std::FILE* out = std::fopen(temporary.c_str(), "wb");
+    if (out == nullptr) {
+        error = "cannot write " + temporary;
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    const bool closed = std::fclose(out) == 0;
+    std::error_code ec;
+    if (!written || !closed) {
+        std::filesystem::remove(temporary, ec);
+        error = "cannot write " + temporary + " (is the disk full?)";
+        return false;
+    }
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) {
+        std::filesystem::remove(temporary, ec);
+        error = "cannot put " + path + " in place: " + ec.message();
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> packMismatches(const std::string& packName) {

@@ -40,32 +40,6 @@ int fail(const std::string& message) {
     return kExitFailed;
 }
 
-// Writes the whole archive beside the files and then puts it in place, so a
-// server never sends a half-written pack.
-bool writeAtomically(const std::string& name, const std::string& bytes, std::string& error) {
-    const std::string temporary = name + ".part";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (out == nullptr) {
-        error = "cannot write " + temporary;
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    const bool closed = std::fclose(out) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        fs::remove(temporary, ec);
-        error = "cannot write " + temporary + " (is the disk full?)";
-        return false;
-    }
-    fs::rename(temporary, name, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        error = "cannot put " + name + " in place: " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 int run(int argc, char** argv) {
     std::string folder = ".";
     bool folderGiven = false;
@@ -98,7 +72,7 @@ int run(int argc, char** argv) {
     }
     if (packed.archive.empty()) return fail(packed.failure);
     std::string error;
-    if (!writeAtomically(platform::kLessonPackFile, packed.archive, error)) return fail(error);
+    if (!lessonpack::writeAtomically(platform::kLessonPackFile, packed.archive, error)) return fail(error);
     const std::string where = (fs::path(folder) / platform::kLessonPackFile).lexically_normal().string();
     std::printf("Packed %zu files (%zu KB) into %s.\n", packed.files, (packed.archive.size() + 1023) / 1024,
                 where.c_str());
