@@ -80,8 +80,19 @@ ends_with_status_0() {
     [ "$status" -eq 0 ] || e2e_fail "the host ended with status $status ($1)"
 }
 
-# --- the whole pack over HTTP --------------------------------------------------
+# --- the lesson in one file (lessons.tar) over HTTP -----------------------------
 start_server
+start_host "http://127.0.0.1:$port/"
+press_status
+wait_tutor 600
+grep -qx "200 /lessons.tar" "$server_log" || e2e_fail "the lesson pack did not come over HTTP"
+single=$(grep -cE "^[0-9a-z]+ /.*\.(txt|gif|jpg)$" "$server_log" || true)
+[ "$single" -eq 0 ] || e2e_fail "$single lesson files were asked for beside the pack"
+ends_with_status_0 "the packed lesson"
+stop_server
+
+# --- the whole lesson over HTTP, file by file (no pack) -------------------------
+start_server --missing /lessons.tar
 start_host "http://127.0.0.1:$port/"
 shot=$(e2e_shot)
 e2e_expect_pixel "$shot" $((px + 8)) $((py + 8)) 202 178 154 0 "start button face"
@@ -99,7 +110,7 @@ grep -qx "200 /vocabulary.txt" "$server_log" || e2e_fail "the drill files did no
 grep -qx "200 /glyphs/glyphs.txt" "$server_log" || e2e_fail "the glyph list did not come over HTTP"
 glyph_requests=$(grep -c "^200 /glyphs/.*\.gif$" "$server_log" || true)
 [ "$glyph_requests" -gt 100 ] || e2e_fail "only $glyph_requests glyph pictures were fetched"
-grep -v "^200 " "$server_log" && e2e_fail "requests that failed or left the pack"
+grep -v -e "^200 " -e "^404 /lessons.tar$" "$server_log" && e2e_fail "requests that failed or left the pack"
 
 menu=$(e2e_shot)
 [ "$(button_text "$menu" 68 44 20)" -gt 20 ] || e2e_fail "the running button's text is not dark again"
@@ -132,7 +143,7 @@ stop_server
 
 # --- a drill file that is missing, then one the server never answers ---------
 for trouble in --missing --stall; do
-    start_server "$trouble" /vocabulary.txt
+    start_server "$trouble" /vocabulary.txt --missing /lessons.tar
     started=$(date +%s)
     start_host --fetch-timeout 3 "http://127.0.0.1:$port/index.html"
     press_status
