@@ -643,7 +643,17 @@ PAGE = """<!DOCTYPE html>
 <script src="{script}"></script>
 </body></html>
 """
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 SENTENCE = "document.querySelector('.pelorin-problem') ? document.querySelector('.pelorin-problem').textContent : ''"
+
+
+def readme_snippet():
+    """The embed area and script tag that the README tells teachers to copy into their page."""
+    with open(README) as f:
+        text = f.read()
+    setting_up = text[text.index("**Setting up the page.**"):]
+    begin = setting_up.index("```html\n") + len("```html\n")
+    return setting_up[begin:setting_up.index("\n```", begin)]
 
 
 def layout_site(root, site, lessons, helper_beside_page, left_out):
@@ -676,7 +686,11 @@ def page_layout(site, out, row, lessons):
     layout_site(root, site, lessons, row.helper, row.left_out)
     s = Session(root, out, f"layout-{row.name}", ("--plain",) if row.plain else ())
     origin = s.url.rsplit("/", 1)[0]
-    if row.page != "site/pelorin.html":
+    if row.page == "year8/readme.html":
+        with open(os.path.join(root, row.page), "w") as f:
+            f.write(f"<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"></head><body>\n"
+                    f"{readme_snippet()}\n</body></html>\n")
+    elif row.page != "site/pelorin.html":
         attributes = ""
         if row.code_base is not None:
             base = row.code_base.format(host=origin.split("//", 1)[1])
@@ -743,6 +757,9 @@ LAYOUTS = [Layout(*row) for row in [
     # The shipped page's own sentence, for a script that never ran.
     ("no-start-script", True, False, "site/pelorin.html", None,
      ("sentence", ["pelorin-start.js", "JavaScript"], []), "", "", ("pelorin-start.js",)),
+    # The same for the README's page snippet, copied into a page of a folder without the script.
+    ("readme-snippet-no-start-script", True, False, "year8/readme.html", None,
+     ("sentence", ["pelorin-start.js", "JavaScript"], [])),
     *((f"no-{name}", False, False, "year8/family.html", "lessons/",
        ("sentence", [f"/hieroglyphs/{name} gave the answer 404", "Copy all"],
         [f"{other} gave" for other in STARTING_FILES if other != name]), "", "", (name,))
