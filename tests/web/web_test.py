@@ -800,8 +800,9 @@ def case_teacher_page(s):
     """A teacher's lesson (PELORIN_TEST_LESSONS, else the site's own) in a page in another folder than the
     program, on a plain server: the main menu, then the Vocabulary drill shows its signs."""
     lessons = os.environ.get("PELORIN_TEST_LESSONS") or s.site
-    layout = page_layout(s.site, s.out, Layout("teacher", True, True, "year8/family.html", "lessons/", ("menu",)),
-                         os.path.abspath(lessons))
+    # As the teacher's guide writes the page: the code base alone names the lesson folder.
+    row = Layout("teacher", True, True, "year8/family.html", "lessons/", ("menu",), "", None)
+    layout = page_layout(s.site, s.out, row, os.path.abspath(lessons))
     try:
         expect_layout(layout, ("menu",))
         assert layout.browser.eval("crossOriginIsolated"), "the page is not cross-origin isolated"
