@@ -641,6 +641,8 @@ def case_same_layout_as_desktop(s, desktop_png):
 # builds its own small site of links to the built one (folder: what it links to) and serves it on its
 # own server, plain (no isolation headers, so the service worker must isolate the page) or not.
 PROGRAM_FILES = ("pelorin-start.js", "pelorin.js", "pelorin.wasm", "pelorin.worker.js", "pelorin.data", "coi-sw.js")
+# The files the program loads as it starts, each of which a row leaves out.
+STARTING_FILES = ("pelorin.js", "pelorin.wasm", "pelorin.worker.js", "pelorin.data")
 PAGE = """<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>Hieroglyphs for year 8</title></head>
 <body><h1>Year 8</h1>
@@ -648,41 +650,62 @@ PAGE = """<!DOCTYPE html>
 <script src="{script}"></script>
 </body></html>
 """
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 SENTENCE = "document.querySelector('.pelorin-problem') ? document.querySelector('.pelorin-problem').textContent : ''"
 
 
-def layout_site(root, site, lessons, helper_beside_page):
+def readme_snippet():
+    """The embed area and script tag that the README tells teachers to copy into their page."""
+    with open(README) as f:
+        text = f.read()
+    setting_up = text[text.index("**Setting up the page.**"):]
+    begin = setting_up.index("```html\n") + len("```html\n")
+    return setting_up[begin:setting_up.index("\n```", begin)]
+
+
+def layout_site(root, site, lessons, helper_beside_page, left_out):
     """The program in /hieroglyphs/, a lesson folder in /year8/lessons/ and an empty /year8/nothing/; the whole
-    built site, page and all, in /site/. coi-sw.js goes beside the page in /year8/ when asked."""
+    built site, page and all, in /site/; the files named in left_out are in neither. coi-sw.js goes beside the
+    page in /year8/ when asked (True), or a file of that name with the given text."""
     site, lessons = os.path.abspath(site), os.path.abspath(lessons)
-    os.makedirs(os.path.join(root, "hieroglyphs"))
-    os.makedirs(os.path.join(root, "year8", "nothing"))
+    for folder in ("hieroglyphs", "site", os.path.join("year8", "nothing")):
+        os.makedirs(os.path.join(root, folder))
     for name in PROGRAM_FILES:
-        if os.path.exists(os.path.join(site, name)):
+        if os.path.exists(os.path.join(site, name)) and name not in left_out:
             os.symlink(os.path.join(site, name), os.path.join(root, "hieroglyphs", name))
+    for name in os.listdir(site):
+        if name not in left_out:
+            os.symlink(os.path.join(site, name), os.path.join(root, "site", name))
     os.symlink(lessons, os.path.join(root, "year8", "lessons"))
-    os.symlink(site, os.path.join(root, "site"))
-    if helper_beside_page:
+    if helper_beside_page is True:
         os.symlink(os.path.join(site, "coi-sw.js"), os.path.join(root, "year8", "coi-sw.js"))
+    elif helper_beside_page:
+        with open(os.path.join(root, "year8", "coi-sw.js"), "w") as f:
+            f.write(helper_beside_page)
 
 
 def page_layout(site, out, row, lessons):
     """One row of LAYOUTS: serves its layout, opens its page and waits for what the row expects. Returns the
     session (closed by the caller)."""
-    name, plain, helper, page, code_base, expect = row[:6]
-    size = row[6] if len(row) > 6 else ""
-    root = os.path.join(out, f"layout-{name}-site")
+    root = os.path.join(out, f"layout-{row.name}-site")
     if os.path.exists(root):
         subprocess.run(["rm", "-rf", root], check=True)
-    layout_site(root, site, lessons, helper)
-    s = Session(root, out, f"layout-{name}", ("--plain",) if plain else ())
+    layout_site(root, site, lessons, row.helper, row.left_out)
+    s = Session(root, out, f"layout-{row.name}", ("--plain",) if row.plain else ())
     origin = s.url.rsplit("/", 1)[0]
-    if page != "site/pelorin.html":
-        base = None if code_base is None else code_base.format(host=origin.split("//", 1)[1])
-        attributes = ("" if base is None else f' data-code-base="{base}" data-document-base="{base}"') + size
-        with open(os.path.join(root, page), "w") as f:
-            f.write(PAGE.format(attributes=attributes, script="../hieroglyphs/pelorin-start.js"))
-    s.url = f"{origin}/{page}"
+    if row.page == "year8/readme.html":
+        with open(os.path.join(root, row.page), "w") as f:
+            f.write(f"<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"></head><body>\n"
+                    f"{readme_snippet()}\n</body></html>\n")
+    elif row.page != "site/pelorin.html":
+        attributes = ""
+        if row.code_base is not None:
+            base = row.code_base.format(host=origin.split("//", 1)[1])
+            attributes = f' data-code-base="{base}"' + ("" if row.document_base is None else
+                                                        f' data-document-base="{row.document_base or base}"')
+        with open(os.path.join(root, row.page), "w") as f:
+            f.write(PAGE.format(attributes=attributes + row.size, script="../hieroglyphs/pelorin-start.js"))
+    s.url = f"file://{os.path.abspath(root)}/{row.page}" if row.as_file else f"{origin}/{row.page}"
     return s
 
 
@@ -704,7 +727,10 @@ def expect_layout(s, expect):
         assert b.dark(MAIN, DRILL_GLYPHS) > 100, "the Vocabulary drill shows no signs"
         return
     b.navigate(s.url)
-    sentence = b.wait("the page's sentence", lambda: b.eval(SENTENCE), START_TIMEOUT)
+    # Once the page has loaded, pelorin-start.js has run or failed: until then the shipped page shows its own
+    # sentence for a script that never ran.
+    sentence = b.wait("the page's sentence",
+                      lambda: b.eval(f"document.readyState === 'complete' ? {SENTENCE} : ''"), START_TIMEOUT)
     s.shot("sentence")
     for part in expect[1]:
         assert part in sentence, f"the sentence lacks {part!r}: {sentence}"
@@ -713,23 +739,45 @@ def expect_layout(s, expect):
     return sentence
 
 
-# name, plain server, coi-sw.js beside the page, page, code and document base, expected (the main menu, or the
-# sentence with the parts it must and must not hold). {host} is the server's host and port.
-LAYOUTS = [
+# name, plain server, coi-sw.js beside the page, page, code base, expected (the main menu, or the sentence with
+# the parts it must and must not hold); then the rest of the embed area's attributes, the document base (""
+# the code base's address, None none), the built files left out of the site, and whether the page is opened
+# as a file rather than from the server. {host} is the server's host and port.
+Layout = collections.namedtuple("Layout", "name plain helper page code_base expect size document_base left_out as_file",
+                                defaults=("", "", (), False))
+LAYOUTS = [Layout(*row) for row in [
     ("beside", True, False, "site/pelorin.html", None, ("menu",)),
     ("other-folder", True, True, "year8/family.html", "lessons/", ("menu",)),
     ("no-slash", False, False, "year8/family.html", "lessons", ("menu",)),
     ("panel-too-wide", False, False, "year8/family.html", "lessons/", ("menu",), ' data-width="100000"'),
     ("panel-sized", False, False, "year8/family.html", "lessons/", ("menu",), ' data-width="240" data-height="48"'),
+    # The pictures come from the code base too, as the text files do.
+    ("code-base-only", False, False, "year8/family.html", "lessons/", ("menu",), "", None),
     ("helper-not-beside-page", True, False, "year8/family.html", "lessons/",
-     ("sentence", ["/hieroglyphs/", "/year8/", "coi-sw.js"], [])),
+     ("sentence", ["/year8/coi-sw.js", "404", "Copy coi-sw.js from http://127.0.0.1", "/hieroglyphs/ into", "/year8/"],
+      [])),
+    # A coi-sw.js beside the page that the browser will not run: no advice to copy what is there.
+    ("helper-not-a-script", True, "This is not the helper.\n", "year8/family.html", "lessons/",
+     ("sentence", ["/year8/coi-sw.js", "would not use", "Cross-Origin-Embedder-Policy"], ["Copy", "404"])),
+    ("opened-as-file", True, False, "site/pelorin.html", None,
+     ("sentence", ["file://", "web server", "scripts/serve-web.sh", "pelorin.html"], ["coi-sw.js"]), "", "", (), True),
+    # The shipped page's own sentence, for a script that never ran.
+    ("no-start-script", True, False, "site/pelorin.html", None,
+     ("sentence", ["pelorin-start.js", "JavaScript"], []), "", "", ("pelorin-start.js",)),
+    # The same for the README's page snippet, copied into a page of a folder without the script.
+    ("readme-snippet-no-start-script", True, False, "year8/readme.html", None,
+     ("sentence", ["pelorin-start.js", "JavaScript"], [])),
+    *((f"no-{name}", False, False, "year8/family.html", "lessons/",
+       ("sentence", [f"/hieroglyphs/{name} gave the answer 404", "Copy all"],
+        [f"{other} gave" for other in STARTING_FILES if other != name]), "", "", (name,))
+      for name in STARTING_FILES),
     ("lessons-missing", False, False, "year8/family.html", "nothing",
      ("sentence", ["/year8/nothing/glyphs/glyphs.txt", "404"], [])),
     ("base-with-password", False, False, "year8/family.html", "http://teacher:secret@{host}/year8/lessons/",
      ("sentence", ["data-code-base", "user name or password"], ["secret"])),
     ("base-not-http", False, False, "year8/family.html", "javascript:alert(1)//",
      ("sentence", ["data-code-base", "not an http or https address"], ["alert"])),
-]
+]]
 
 
 def case_page_layouts(s):
@@ -741,14 +789,14 @@ def case_page_layouts(s):
         began = time.monotonic()
         layout = page_layout(site, s.out, row, site)
         try:
-            expect_layout(layout, row[5])
-            if row[0] == "lessons-missing":
+            expect_layout(layout, row.expect)
+            if row.name == "lessons-missing":
                 warned = layout.browser.lines("pelorin: ")
                 for name in ("glyphs/glyphs.txt", "vocabulary.txt", "phonetics.txt"):
                     assert any(name in line and "404" in line for line in warned), f"the console lacks {name}"
-            print(f"     {row[0]}: {time.monotonic() - began:.1f} s", flush=True)
+            print(f"     {row.name}: {time.monotonic() - began:.1f} s", flush=True)
         except Exception as e:
-            failed.append(f"{row[0]}: {e}")
+            failed.append(f"{row.name}: {e}")
             layout.shot("failure")
         finally:
             layout.close()
@@ -759,8 +807,9 @@ def case_teacher_page(s):
     """A teacher's lesson (PELORIN_TEST_LESSONS, else the site's own) in a page in another folder than the
     program, on a plain server: the main menu, then the Vocabulary drill shows its signs."""
     lessons = os.environ.get("PELORIN_TEST_LESSONS") or s.site
-    layout = page_layout(s.site, s.out, ("teacher", True, True, "year8/family.html", "lessons/", ("menu",)),
-                         os.path.abspath(lessons))
+    # As the teacher's guide writes the page: the code base alone names the lesson folder.
+    row = Layout("teacher", True, True, "year8/family.html", "lessons/", ("menu",), "", None)
+    layout = page_layout(s.site, s.out, row, os.path.abspath(lessons))
     try:
         expect_layout(layout, ("menu",))
         assert layout.browser.eval("crossOriginIsolated"), "the page is not cross-origin isolated"

@@ -1,5 +1,6 @@
 // Starts Pelorin in the element with id "pelorin", or says in the page why
-// this browser cannot run it, or why it will find no lessons.
+// this browser cannot run it, why the program's files did not load, or why
+// it will find no lessons.
 //
 // The program's threads need SharedArrayBuffer, which browsers give only to
 // cross-origin isolated pages. A server that sends the isolation headers is
@@ -12,6 +13,9 @@
 
   var embed = document.getElementById('pelorin');
   if (!embed) return;
+  // The page's own sentence for a script that never ran, which this one
+  // has not: the embed area is the program's from here on.
+  embed.replaceChildren();
   var here = document.currentScript ? document.currentScript.src : location.href;
   var reloadKey = 'pelorin-isolation-reload';
   var pageFolder = new URL('.', location.href).href;
@@ -29,6 +33,9 @@
   // The lesson folder in one file (pelorin-pack), which the tutor asks for first.
   var LESSON_PACK = 'lessons.tar';
   var DRILL_FILES = ['phonetics.txt', 'determinants.txt', 'vocabulary.txt', 'transliterate.txt'];
+  // The program's files, which the site carries beside this script.
+  var PROGRAM_FILES = ['pelorin.js', 'pelorin.wasm', 'pelorin.worker.js', 'pelorin.data'];
+  var ALL_FILES = 'pelorin-start.js, ' + PROGRAM_FILES.join(', ') + ' and coi-sw.js';
 
   function problem(text) {
     var p = document.createElement('p');
@@ -209,15 +216,15 @@
     return {url: url, done: done, cut: function () { abort.abort(); }};
   }
 
-  // Asks for one lesson file the way the program will, and says what came
-  // back: null when it arrived, else the answer in words. The body is left
-  // unread: the tutor reads the file itself.
-  function probe(url) {
-    window.pelorinFiles.asked(url);
+  // Asks for one file the way the program will, and says what came back:
+  // null when it arrived, else the answer in words. The body is left unread;
+  // method HEAD asks for none.
+  function answer(url, method) {
     var abort = new AbortController();
     var timer = setTimeout(function () { abort.abort(); }, FETCH_TIMEOUT_MS);
     // The program follows no redirects, so neither does the question.
-    return fetch(url, {signal: abort.signal, redirect: 'manual', cache: 'no-cache'}).then(function (response) {
+    var asked = fetch(url, {method: method || 'GET', signal: abort.signal, redirect: 'manual', cache: 'no-cache'});
+    return asked.then(function (response) {
       clearTimeout(timer);
       if (response.type === 'opaqueredirect') return 'a redirect, which the tutor does not follow';
       if (response.body) response.body.cancel();
@@ -227,7 +234,13 @@
       clearTimeout(timer);
       return abort.signal.aborted ? 'no answer within ' + FETCH_TIMEOUT_MS / 1000 + ' seconds'
                                   : 'no answer (the server is unreachable, or the browser blocked the request)';
-    }).then(function (failure) {
+    });
+  }
+
+  // A lesson file, asked for ahead of the tutor, which reads it itself.
+  function probe(url) {
+    window.pelorinFiles.asked(url);
+    return answer(url).then(function (failure) {
       if (failure) console.warn('pelorin: ' + url + ' could not be loaded: ' + failure);
       return failure;
     });
@@ -300,12 +313,40 @@
     }
   }
 
+  // A program file that is missing leaves the program without its start:
+  // pelorin.js fails to load, the runtime aborts without pelorin.wasm, and
+  // pelorin.data or pelorin.worker.js give an error in pelorin.js. Until
+  // the status button is on the screen, each of these asks the server for
+  // the program's files, and the page names those it lacks.
+  var programUp = false;
+  var programFailed = false;
+  function programProblem(what) {
+    if (programUp || programFailed) return;
+    programFailed = true;
+    console.warn('pelorin: the program did not start: ' + what);
+    var urls = PROGRAM_FILES.map(function (name) { return new URL(name, here).href; });
+    Promise.all(urls.map(function (url) { return answer(url, 'HEAD'); })).then(function (failures) {
+      var missing = urls.map(function (url, i) { return failures[i] ? url + ' gave ' + failures[i] : null; })
+                        .filter(Boolean);
+      if (missing.length) {
+        problem('Pelorin could not be loaded: the program\'s file ' + missing.join('; the file ') + '. ' +
+                'Copy all of the program\'s files (' + ALL_FILES + ') into ' + programFolder + ', as they ' +
+                'come in the built site.');
+      } else {
+        problem('Pelorin could not be loaded: ' + what + '. Reload the page; if this stays, copy the program\'s ' +
+                'files (' + ALL_FILES + ') into ' + programFolder + ' again, as they come in the built site.');
+      }
+    });
+  }
+
   function start() {
     sessionStorage.removeItem(reloadKey);
     var codeBase, documentBase;
     try {
       codeBase = base('data-code-base');
-      documentBase = base('data-document-base');
+      // A lesson folder holds its pictures too: without a document base of
+      // its own, the page means the code base for both.
+      documentBase = embed.hasAttribute('data-document-base') ? base('data-document-base') : codeBase;
     } catch (sentence) {
       console.warn('pelorin: ' + sentence);
       problem(sentence);
@@ -326,16 +367,23 @@
         console.log(text);
         // The status button is on the screen: while the learner reads it,
         // the threads that Start needs are made ready.
-        if (/: status Start Pelorin$/.test(text)) setTimeout(warmThreads, 0);
+        if (/: status Start Pelorin$/.test(text)) {
+          programUp = true;
+          setTimeout(warmThreads, 0);
+        }
         // The lesson has arrived: keep what the tutor fetched before the
         // service worker looked after the page.
         if (/: main menu shown$/.test(text)) keepForOffline();
       },
       printErr: function (text) { console.warn(text); },
+      onAbort: function (what) { programProblem(String(what)); },
     };
     var script = document.createElement('script');
     script.src = new URL('pelorin.js', here).href;
-    script.onerror = function () { problem('Pelorin could not be loaded from this site (pelorin.js is missing).'); };
+    script.onerror = function () { programProblem(script.src + ' could not be loaded'); };
+    window.addEventListener('error', function (event) {
+      if (event.filename === script.src) programProblem(event.message);
+    });
     document.body.appendChild(script);
     checkLessons(codeBase);
   }
@@ -372,6 +420,18 @@
     });
   }
 
+  // Browsers run the program's threads only in a page from a web server;
+  // a page opened from the disk would end at the isolation below, with
+  // advice that does not help.
+  if (location.protocol === 'file:') {
+    var page = decodeURIComponent(location.pathname.split('/').pop()) || 'pelorin.html';
+    problem('Pelorin cannot run in a page opened as a file (an address that begins with file://): browsers ' +
+            'run it only in a page from a web server. Copy the site\'s folder to a web server and open the page ' +
+            'from there. To try it on this computer: run scripts/serve-web.sh in Pelorin\'s source folder and ' +
+            'open http://127.0.0.1:8080/pelorin.html; or run any web server in the site\'s folder, such as ' +
+            'python3 -m http.server 8000, and open http://127.0.0.1:8000/' + page + '.');
+    return;
+  }
   if (typeof WebAssembly !== 'object') {
     problem('Pelorin cannot run in this browser: it does not support WebAssembly. ' +
             'A current version of Firefox, Chrome, Edge or Safari will run it.');
@@ -411,10 +471,28 @@
     // Once, so that a browser that will not isolate us does not reload for ever.
     sessionStorage.setItem(reloadKey, '1');
     location.reload();
-  }, function () {
-    problem('Pelorin cannot run on this page: it needs its helper ' + helpers[0] + ' to make the page ' +
-            'cross-origin isolated, and the browser could not use it. Copy coi-sw.js from ' + programFolder +
-            ' into the page\'s folder ' + pageFolder + ', or serve the page with the headers ' +
-            'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp.');
-  });
+  }, helperProblem);
+
+  // The helper was refused: the advice depends on whether the site lacks it,
+  // so the server is asked for the page's copy and the program's.
+  function helperProblem(error) {
+    var programCopy = new URL('coi-sw.js', programFolder).href;
+    var headers = 'serve the page with the headers Cross-Origin-Opener-Policy: same-origin and ' +
+                  'Cross-Origin-Embedder-Policy: require-corp.';
+    var lead = 'Pelorin cannot run on this page: its threads need a cross-origin isolated page, which its helper ' +
+               'coi-sw.js makes on a server that does not send the headers for it. ';
+    Promise.all([answer(helpers[0]), answer(programCopy)]).then(function (failures) {
+      if (!failures[0]) {
+        problem(lead + 'The browser would not use ' + helpers[0] + ' (' + error + '). Check that it is the ' +
+                'coi-sw.js that comes with Pelorin and that the server sends it as JavaScript, or ' + headers);
+      } else if (programCopy !== helpers[0] && !failures[1]) {
+        problem(lead + helpers[0] + ' gave ' + failures[0] + '. Copy coi-sw.js from ' + programFolder +
+                ' into the page\'s folder ' + pageFolder + ', or ' + headers);
+      } else {
+        problem(lead + helpers[0] + ' gave ' + failures[0] + '. Copy coi-sw.js from the program\'s files ' +
+                '(it comes beside pelorin-start.js in the built site) into the page\'s folder ' + pageFolder +
+                ', or ' + headers);
+      }
+    });
+  }
 })();
