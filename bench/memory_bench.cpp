@@ -28,20 +28,13 @@
 #include "screens/vocabpanel.h"
 #include "shell/pelorin.h"
 #include "shell/tutorframe.h"
+#include "tests/support/steppedclock.h"
 
 namespace {
 
 constexpr double kPhoneRatio = 3.0;
 
-// Presses in quick succession must not be taken for the bounce of one press.
-class SteppedClock : public platform::Clock {
-public:
-    std::int64_t nowMillis() override { return now.load(); }
-    void advance(std::int64_t millis) { now += millis; }
-
-private:
-    std::atomic<std::int64_t> now{1'000'000};
-};
+using pelorintest::SteppedClock;
 
 platform::Toolkit& tk() { return platform::Toolkit::get(); }
 

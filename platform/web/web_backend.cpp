@@ -19,7 +19,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/threads.h"
 #include "platform/toolkit.h"
 #include "platform/web/page_bell.h"
 #include "platform/web/page_queue.h"

@@ -17,19 +17,11 @@
 #include "platform/toolkit.h"
 #include "shell/pelorin.h"
 #include "shell/tutorframe.h"
+#include "tests/support/steppedclock.h"
 
 namespace tutortest {
 
-// A clock the tests move on by hand, so that presses in quick succession are
-// not taken for the bounce of one press.
-class SteppedClock : public platform::Clock {
-public:
-    std::int64_t nowMillis() override { return now.load(); }
-    void advance(std::int64_t millis) { now += millis; }
-
-private:
-    std::atomic<std::int64_t> now{1'000'000};
-};
+using pelorintest::SteppedClock;
 
 inline std::string lessonFolder(const std::string& name) { return std::string(PELORIN_TEST_DATA) + "/" + name; }
 

@@ -8,14 +8,14 @@
 
 namespace pelorintest {
 
-std::uint32_t testJpegColour(const TestJpeg& spec, int x, int y) {
-    const std::uint32_t r = std::uint32_t(x * 255 / std::max(spec.width - 1, 1));
-    const std::uint32_t g = std::uint32_t(y * 255 / std::max(spec.height - 1, 1));
+std::uint32_t testJpegColour(const TestJpeg& jpeg, int x, int y) {
+    const std::uint32_t r = std::uint32_t(x * 255 / std::max(jpeg.width - 1, 1));
+    const std::uint32_t g = std::uint32_t(y * 255 / std::max(jpeg.height - 1, 1));
     const std::uint32_t b = ((x / 256 + y / 256) & 1) != 0 ? 200 : 40;
     return r << 16 | g << 8 | b;
 }
 
-std::vector<std::uint8_t> encodeTestJpeg(const TestJpeg& spec) {
+std::vector<std::uint8_t> encodeTestJpeg(const TestJpeg& jpeg) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr errors{};
     cinfo.err = jpeg_std_error(&errors);  // the default handler ends the test program, as a test failure should
@@ -23,19 +23,19 @@ std::vector<std::uint8_t> encodeTestJpeg(const TestJpeg& spec) {
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(spec.width);
-    cinfo.image_height = JDIMENSION(spec.height);
+    cinfo.image_width = JDIMENSION(jpeg.width);
+    cinfo.image_height = JDIMENSION(jpeg.height);
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);  // baseline, 4:2:0, as a phone writes it
     jpeg_set_quality(&cinfo, 90, TRUE);
-    if (spec.progressive) jpeg_simple_progression(&cinfo);
+    if (jpeg.progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(std::size_t(spec.width) * 3);
+    std::vector<JSAMPLE> row(std::size_t(jpeg.width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
         const int y = int(cinfo.next_scanline);
-        for (int x = 0; x < spec.width; ++x) {
-            const std::uint32_t c = testJpegColour(spec, x, y);
+        for (int x = 0; x < jpeg.width; ++x) {
+            const std::uint32_t c = testJpegColour(jpeg, x, y);
             row[std::size_t(x) * 3] = JSAMPLE(c >> 16);
             row[std::size_t(x) * 3 + 1] = JSAMPLE(c >> 8 & 0xFF);
             row[std::size_t(x) * 3 + 2] = JSAMPLE(c & 0xFF);

@@ -15,8 +15,8 @@ struct TestJpeg {
     bool progressive = false;
 };
 
-std::vector<std::uint8_t> encodeTestJpeg(const TestJpeg& spec);
+std::vector<std::uint8_t> encodeTestJpeg(const TestJpeg& jpeg);
 // The pattern's colour at (x, y) of the full picture, as 0xRRGGBB.
-std::uint32_t testJpegColour(const TestJpeg& spec, int x, int y);
+std::uint32_t testJpegColour(const TestJpeg& jpeg, int x, int y);
 
 }  // namespace pelorintest

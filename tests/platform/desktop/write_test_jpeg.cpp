@@ -11,9 +11,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: write-test-jpeg FILE WIDTH HEIGHT [progressive]\n");
         return 2;
     }
-    pelorintest::TestJpeg spec{std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 && std::strcmp(argv[4], "progressive") == 0};
-    if (spec.width <= 0 || spec.height <= 0) return 2;
-    const std::vector<std::uint8_t> bytes = pelorintest::encodeTestJpeg(spec);
+    pelorintest::TestJpeg jpeg{std::atoi(argv[2]), std::atoi(argv[3]), argc > 4 && std::strcmp(argv[4], "progressive") == 0};
+    if (jpeg.width <= 0 || jpeg.height <= 0) return 2;
+    const std::vector<std::uint8_t> bytes = pelorintest::encodeTestJpeg(jpeg);
     std::FILE* out = std::fopen(argv[1], "wb");
     if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size() || std::fclose(out) != 0) {
         std::perror(argv[1]);
