@@ -68,10 +68,12 @@ def stop(process):
         process.wait()
 
 
-def visit(browser, url, log):
+def visit(browser, url, log, site):
     """Loads the page, waits for the status button, presses Start after a learner's pause and waits for the
-    main menu. Returns (first frame s, Start to menu s, [wasm heap, JS heap], resource arrival times, requests)."""
+    main menu. Returns (first frame s, Start to menu s, [wasm heap, JS heap], resource arrival times, requests,
+    the text files asked for beside the pack)."""
     browser.console.clear()
+    loaded_at = time.time()
     browser.navigate(url)
     first = browser.wait("the status button", lambda: browser.eval("window.__bench && __bench.firstFrame"), 60)
     # Where the page's time went before the first frame: the program's files as they arrived.
@@ -85,7 +87,8 @@ def visit(browser, url, log):
     pressed = browser.eval("__bench.pressed")
     memory = browser.eval("[typeof wasmMemory === 'object' ? wasmMemory.buffer.byteLength : -1,"
                           " performance.memory ? performance.memory.usedJSHeapSize : -1]")
-    return first / 1000, (menu - pressed) / 1000, memory, loads, requests_after(log, pressed_at)
+    return (first / 1000, (menu - pressed) / 1000, memory, loads, requests_after(log, pressed_at),
+            texts_after(log, loaded_at, site))
 
 
 def kept(browser):
@@ -105,16 +108,16 @@ def web_run(site, log):
         # opens, on the same two cores; a learner's browser is already running when the page loads.
         time.sleep(BROWSER_SETTLE_S)
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
-        first = visit(browser, url, log)
+        first = visit(browser, url, log, site)
         wanted = {f"http://127.0.0.1:{port}/{name}" for name in ("pelorin.html", "pelorin.wasm", "lessons.tar")}
         browser.wait("the page's files kept", lambda: wanted <= set(kept(browser)), 60)
-        repeat = visit(browser, url, log)
+        repeat = visit(browser, url, log, site)
         stop(server)
         server = None
         browser.call("Network.enable")
         browser.call("Network.emulateNetworkConditions", offline=True, latency=0, downloadThroughput=-1,
                      uploadThroughput=-1)
-        offline = visit(browser, url, log)
+        offline = visit(browser, url, log, site)
         return first, repeat, offline
     finally:
         browser.close()
@@ -136,10 +139,27 @@ def slow_run(site, log):
         rate = SLOW_LINK_MBIT * 1e6 / 8
         browser.call("Network.emulateNetworkConditions", offline=False, latency=SLOW_LINK_LATENCY_MS,
                      downloadThroughput=rate, uploadThroughput=rate)
-        return visit(browser, f"http://127.0.0.1:{port}/pelorin.html", log)
+        return visit(browser, f"http://127.0.0.1:{port}/pelorin.html", log, site)
     finally:
         browser.close()
         stop(server)
+
+
+def texts_after(log, since, site):
+    """The text files asked for on their own since a moment (the pack holds them too; the server's may be
+    newer): how many requests, how many of them answered "not modified", and the bytes sent in full."""
+    asked = not_modified = sent = 0
+    with open(log) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 5 or '"GET' not in line or float(parts[0]) < since or not parts[2].endswith(".txt"):
+                continue
+            asked += 1
+            if parts[4] == "304":
+                not_modified += 1
+            elif parts[4] == "200":
+                sent += os.path.getsize(os.path.join(site, parts[2].lstrip("/")))
+    return asked, not_modified, sent
 
 
 def requests_after(log, since):
@@ -239,6 +259,10 @@ def main():
             "target: starts, as online"
         print(f"Web, Start to main menu, {label + ':':24} {summary(start)}   {ratio:.2f}x desktop   {target}")
         print(f"  requests to the server per start: {statistics.median([v[4][0] for v in visits]):.0f}")
+        texts = [v[5] for v in visits]
+        print(f"  of which text files beside the pack (asked before Start too): "
+              f"{statistics.median([t[0] for t in texts]):.0f}, {statistics.median([t[1] for t in texts]):.0f} "
+              f"of them \"not modified\", {statistics.median([t[2] for t in texts]) / 1024:.0f} KB sent in full")
     slow_start = [v[1] for v in slow]
     print(f"Web, Start to main menu, first visit over a slow link ({SLOW_LINK_LATENCY_MS} ms, {SLOW_LINK_MBIT} Mbit/s): "
           f"{summary(slow_start)}   target <= 1.5 s   {verdict(statistics.median(slow_start) <= 1.5)}")

@@ -17,11 +17,6 @@ namespace platform {
 // file wanted; the threads that want a file meanwhile wait for it.
 class HostServices::PackedFiles {
 public:
-    enum class Answer {
-        Held,       // the pack holds the file
-        Missing,    // a whole pack covers the file's folder and lacks it
-        NotPacked,  // no pack, or one that broke off before the file: fetch it
-    };
 
     PackedFiles(const Url& codeBase, FetchLimits limits) : limits_(std::move(limits)) {
         limits_.maxBodyBytes = kMaxLessonPackBytes;
@@ -29,25 +24,18 @@ public:
         limits_.acceptsStart = &LessonPack::beginsArchive;
         limits_.startBytes = LessonPack::kHeaderBytes;
         packUrl_ = codeBase.resolve(kLessonPackFile);
-        if (packUrl_) {
-            folder_ = packUrl_->toString();
-            folder_.resize(folder_.size() - std::string_view(kLessonPackFile).size());
-        }
     }
 
-    // What the pack says about the file at url; contents receives its bytes
-    // when it holds them (valid as long as this object). The first call
-    // fetches the pack, within the budget of the loading it is part of.
-    Answer find(const Url& url, std::string_view& contents, const std::shared_ptr<FetchBudget>& budget) {
+    // Whether the pack holds the file at url; contents then receives its
+    // bytes (valid as long as this object). The first call fetches the pack,
+    // within the budget of the loading it is part of.
+    bool find(const Url& url, std::string_view& contents, const std::shared_ptr<FetchBudget>& budget) {
         std::call_once(loaded_, [this, &budget] { load(budget); });
-        if (!pack_) return Answer::NotPacked;
-        const std::string address = url.toString();
-        auto held = byAddress_.find(address);
-        if (held != byAddress_.end()) {
-            contents = held->second;
-            return Answer::Held;
-        }
-        return pack_->complete() && address.starts_with(folder_) ? Answer::Missing : Answer::NotPacked;
+        if (!pack_) return false;
+        auto held = byAddress_.find(url.toString());
+        if (held == byAddress_.end()) return false;
+        contents = held->second;
+        return true;
     }
 
 private:
@@ -74,7 +62,6 @@ private:
 
     FetchLimits limits_;
     std::optional<Url> packUrl_;
-    std::string folder_;  // the address of the pack's folder, ending in '/'
     std::once_flag loaded_;
     std::optional<LessonPack> pack_;
     std::unordered_map<std::string, std::string_view> byAddress_;
@@ -111,26 +98,23 @@ std::optional<LineReader> HostServices::openText(const std::string& name) const 
     if (!url) {
         return std::nullopt;
     }
-    // A transfer that breaks off keeps what arrived, as a local file keeps
-    // the lines read before a read error; the text cap holds here too.
     std::shared_ptr<FetchBudget> budget = loadBudget();
     std::string_view packed;
-    switch (pack_->find(*url, packed, budget)) {
-    case PackedFiles::Answer::Held:
-        return LineReader(std::string(packed.substr(0, kMaxTextFileBytes)));
-    case PackedFiles::Answer::Missing:
-        return std::nullopt;
-    case PackedFiles::Answer::NotPacked:
-        break;
-    }
+    const bool held = pack_->find(*url, packed, budget);
+    // The pack is the lesson as it was when packed; the file at its own
+    // address is the lesson as the teacher left it, so it is asked for
+    // whether the pack holds it or not (one small request per text file,
+    // which the page makes beside the pack's). The pack's copy stands in
+    // when the server gives none. A transfer that breaks off keeps what
+    // arrived, as a local file keeps the lines read before a read error;
+    // the text cap holds here too.
     FetchLimits limits = limits_;
     limits.maxBodyBytes = std::min(limits.maxBodyBytes, kMaxTextFileBytes);
     limits.budget = std::move(budget);
     std::string body;
-    if (!fetchText(*url, body, limits)) {
-        return std::nullopt;
-    }
-    return LineReader(std::move(body));
+    if (fetchText(*url, body, limits)) return LineReader(std::move(body));
+    if (held) return LineReader(std::string(packed.substr(0, kMaxTextFileBytes)));
+    return std::nullopt;
 }
 
 std::unique_ptr<ReadAhead> HostServices::fetchImagesAhead(const Url& base, std::vector<std::string> names) const {
@@ -148,15 +132,15 @@ std::unique_ptr<ReadAhead> HostServices::fetchImagesAhead(const Url& base, std::
         std::lock_guard<std::mutex> guard(budgetLock_);
         pictureBudget_ = limits.budget;
     }
-    // The files the pack answers for are not asked for (a name that does
-    // not resolve is passed over). When it answers for them all, there is
-    // nothing to ask for, and they are read from it and decoded ahead.
+    // The files the pack holds are not asked for (a name that does not
+    // resolve is passed over). When it holds them all, there is nothing to
+    // ask for, and they are read from it and decoded ahead.
     std::vector<PicturesAhead::Planned> packed;
     bool allPacked = true;
     for (std::string& name : names) {
         std::optional<Url> url = base.resolve(name);
         std::string_view held;
-        if (url && pack_->find(*url, held, limits.budget) != PackedFiles::Answer::NotPacked) {
+        if (url && pack_->find(*url, held, limits.budget)) {
             packed.push_back({url->toString(), pictureSource(url)});
             name.clear();
         } else if (url) {
@@ -181,16 +165,14 @@ ImageSource HostServices::pictureSource(const std::optional<Url>& url) const {
         bytes.clear();
         if (!url.has_value()) return LoadProblem::Missing;  // the name leaves its base's folder
         std::shared_ptr<FetchBudget> shared = budget.lock();
+        // A picture the pack holds is taken from it, even if the server's
+        // has changed since (pelorin-check names such a picture): pictures
+        // are what the pack saves hundreds of requests for.
         std::string_view packed;
-        switch (pack->find(*url, packed, shared)) {
-        case PackedFiles::Answer::Held:
+        if (pack->find(*url, packed, shared)) {
             if (packed.size() > kMaxPictureFileBytes) return LoadProblem::FileTooLarge;
             bytes.assign(packed.begin(), packed.end());
             return LoadProblem::None;
-        case PackedFiles::Answer::Missing:
-            return LoadProblem::Missing;
-        case PackedFiles::Answer::NotPacked:
-            break;
         }
         FetchLimits within = limits;
         within.budget = std::move(shared);

@@ -19,12 +19,15 @@ namespace platform {
 // a file that does not exist. The host program owns this object.
 //
 // A lesson folder may be served packed in one file (LessonPack), lessons.tar
-// in the code base's folder. The first file wanted asks for it; if the server
-// has one, every file under the code base's folder is taken from it and no
-// further request is made for them (a file the whole pack lacks is missing);
-// if not (404, or not a tar archive), the files are fetched one by one. Files
-// outside that folder (pictures from another document base) are fetched as
-// usual, and so are the files a pack that broke off did not bring.
+// in the code base's folder: a copy of the lesson, which saves a request for
+// every picture. The first file wanted asks for it. The pictures it holds are
+// taken from it; every other file is fetched from its own address, as
+// without a pack (a pack made before a picture was added, one that broke
+// off, pictures from another document base). Text files are asked for even
+// when the pack holds them, one request each: what the server has now is
+// what the tutor shows, and the pack's copy stands in only when the server
+// gives none. Without a pack (404, or not a tar archive) every file is
+// fetched.
 class HostServices {
 public:
     HostServices(Url codeBase, Url documentBase, FetchLimits limits = {});
@@ -58,9 +61,9 @@ public:
 
     // Asks for the pictures that getImage(base, name) will fetch, in this
     // order, ahead of their loading (see FetchAhead); kept up while the
-    // result lives. When the lesson pack holds them all (or says they are
-    // missing), nothing is asked for: they are read from the pack and
-    // decoded ahead instead (PicturesAhead). The pictures share a budget of
+    // result lives. Those the lesson pack holds are not asked for; when it
+    // holds them all, they are read from the pack and decoded ahead instead
+    // (PicturesAhead). The pictures share a budget of
     // their own: once kLoadStrikes of them have run out of time, the rest
     // have half the longest wait for one file more in all, and within a
     // loading they end at two thirds of its time.

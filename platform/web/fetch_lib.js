@@ -125,13 +125,15 @@ mergeInto(LibraryManager.library, {
       var delivered = body && (ptr || body.length === 0) ? 1 : 0;
       PelorinFetch.handOver([setId, index, ptr, delivered ? body.length : 0, delivered ? 1 : timedOut ? 2 : 0]);
     };
-    // The page reads the lesson pack as it loads (pelorin-start.js): the
-    // first request for it takes that reading, whatever comes of it, so that
-    // the pack is asked for once. This request's time and its loading's stop
-    // end the page's reading too, which then gives what arrived.
-    var early = typeof window === 'object' ? window.pelorinLessonPack : null;
-    if (early && early.url === url) {
-      window.pelorinLessonPack = null;
+    // The page reads the lesson pack and the text files as it loads
+    // (pelorin-start.js): the first request for one takes that reading,
+    // whatever comes of it, so that each is asked for once. This request's
+    // time and its loading's stop end the page's reading too, which then
+    // gives what arrived.
+    var readings = typeof window === 'object' ? window.pelorinEarly : null;
+    var early = readings && Object.prototype.hasOwnProperty.call(readings, url) ? readings[url] : null;
+    if (early) {
+      delete readings[url];
       controller.signal.addEventListener('abort', early.cut);
       early.done.then(function(read) {
         if (read.timedOut) timedOut = true;

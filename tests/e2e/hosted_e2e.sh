@@ -86,8 +86,13 @@ start_host "http://127.0.0.1:$port/"
 press_status
 wait_tutor 600
 grep -qx "200 /lessons.tar" "$server_log" || e2e_fail "the lesson pack did not come over HTTP"
-single=$(grep -cE "^[0-9a-z]+ /.*\.(txt|gif|jpg)$" "$server_log" || true)
-[ "$single" -eq 0 ] || e2e_fail "$single lesson files were asked for beside the pack"
+# The pictures come from the pack alone; the text files are asked for all the same, once each (the
+# server's may be newer than the pack's).
+pictures=$(grep -cE "^[0-9a-z]+ /.*\.(gif|jpg)$" "$server_log" || true)
+[ "$pictures" -eq 0 ] || e2e_fail "$pictures pictures were asked for beside the pack"
+texts=$(grep -E "^[0-9a-z]+ /.*\.txt$" "$server_log" | awk '{print $2}' | sort)
+[ "$texts" = "$(printf '%s\n' /determinants.txt /glyphs/glyphs.txt /introduction.txt /phonetics.txt /transliterate.txt /vocabulary.txt)" ] ||
+    e2e_fail "the text files were not asked for once each beside the pack: $(echo $texts)"
 ends_with_status_0 "the packed lesson"
 stop_server
 

@@ -136,8 +136,10 @@ TEST_F(Host, ImageOutlivesTheServicesThatMadeIt) {
     EXPECT_TRUE(image->waitUntilDone() & ImageObserver::ALLBITS);
 }
 
-// A lesson served packed: one request brings every file of the code base's
-// folder; what the whole pack lacks is missing without asking; a server
+// A lesson served packed: the pack is a copy of the lesson. The pictures it
+// holds come from it alone; text files are asked of the server all the same
+// (it may have changed them since), the pack's copy standing in when it
+// sends none; what the pack lacks is fetched from its own address. A server
 // without a pack, or with something else by its name, is asked file by file.
 class PackedHost : public ::testing::Test {
 protected:
@@ -160,26 +162,45 @@ protected:
     std::optional<Url> code_;
 };
 
-TEST_F(PackedHost, OneRequestBringsEveryFile) {
+TEST_F(PackedHost, ThePackIsACopyOfTheLesson) {
     using pelorintest::tarEntry;
-    server_.put("/lesson/lessons.tar", tarEntry("vocabulary.txt", "W:packed\n") + tarEntry("glyphs/a1.gif", kGif) +
-                                           tarEntry("../secret.txt", "secret\n") +
+    server_.put("/lesson/lessons.tar", tarEntry("vocabulary.txt", "W:packed\n") +
+                                           tarEntry("introduction.txt", "packed introduction\n") +
+                                           tarEntry("glyphs/a1.gif", kGif) + tarEntry("../secret.txt", "secret\n") +
                                            tarEntry("big.gif", std::string(platform::kMaxPictureFileBytes + 1, 'G')) +
                                            platform::LessonPack::endMarker());
-    server_.put("/lesson/vocabulary.txt", "W:loose\n");
+    server_.put("/lesson/vocabulary.txt", "W:changed on the server\n");
+    server_.put("/lesson/glyphs/a1.gif", "no longer a picture");
     server_.put("/lesson/glyphs/b2.gif", kGif);
     server_.put("/secret.txt", "secret\n");
     HostServices host(*code_, *code_);
 
-    EXPECT_EQ(text(host, "vocabulary.txt"), "W:packed|");
+    struct TextCase {
+        const char* name;
+        const char* shown;
+    };
+    const TextCase texts[] = {
+        {"vocabulary.txt", "W:changed on the server|"},        // changed after packing
+        {"introduction.txt", "packed introduction|"},          // the server has none: the pack's copy
+        {"phonetics.txt", "(none)"},                           // in neither
+        {"../secret.txt", "(none)"},                           // leaves the folder, packed or not
+    };
+    for (const TextCase& c : texts) EXPECT_EQ(text(host, c.name), c.shown) << c.name;
+
     std::unique_ptr<platform::ReadAhead> ahead = host.fetchImagesAhead(*code_, {"glyphs/a1.gif", "glyphs/b2.gif"});
+    // Pictures come from the pack, even when the server's has changed since.
     EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/a1.gif")) & ImageObserver::ALLBITS);
-    // Not in the pack, though the server has it: the pack is the lesson.
-    EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/b2.gif")) & ImageObserver::ERROR);
+    // Not in the pack, and the server has it: fetched from its address.
+    EXPECT_TRUE(loaded(host.getImage(*code_, "glyphs/b2.gif")) & ImageObserver::ALLBITS);
     EXPECT_TRUE(loaded(host.getImage(*code_, "big.gif")) & ImageObserver::ERROR);
-    EXPECT_EQ(text(host, "../secret.txt"), "(none)");
-    EXPECT_EQ(text(host, "introduction.txt"), "(none)");
-    EXPECT_EQ(requests(), std::vector<std::string>{"/lesson/lessons.tar"});
+    ahead.reset();
+
+    std::vector<std::string> asked = requests();
+    std::sort(asked.begin(), asked.end());
+    // One request for the pack and one for each file asked for on its own; none for a packed picture.
+    EXPECT_EQ(asked, (std::vector<std::string>{"/lesson/glyphs/b2.gif", "/lesson/introduction.txt",
+                                               "/lesson/lessons.tar", "/lesson/phonetics.txt",
+                                               "/lesson/vocabulary.txt"}));
 }
 
 TEST_F(PackedHost, WithoutAWholePackFilesAreFetchedOneByOne) {
@@ -187,18 +208,16 @@ TEST_F(PackedHost, WithoutAWholePackFilesAreFetchedOneByOne) {
     struct Case {
         const char* what;
         std::string response;  // for /lesson/lessons.tar; empty: none (404)
-        std::string vocabulary;
     };
     const std::string cut = tarEntry("vocabulary.txt", "W:packed\n") + tarEntry("glyphs/a1.gif", kGif);
     const std::vector<Case> cases = {
-        {"no pack", "", "W:loose|"},
+        {"no pack", ""},
         {"an HTML page by the pack's name",
-         pelorintest::LoopbackServer::reply("200 OK", "<html>" + std::string(2000, ' ') + "</html>"), "W:loose|"},
-        // The server promises more than it sends: the whole entries stay,
-        // what the pack did not bring is asked for.
+         pelorintest::LoopbackServer::reply("200 OK", "<html>" + std::string(2000, ' ') + "</html>")},
+        // The server promises more than it sends: the picture the pack did
+        // not bring whole is asked for.
         {"a pack that breaks off",
-         "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100000\r\n\r\n" + cut.substr(0, 1200),
-         "W:packed|"},
+         "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 100000\r\n\r\n" + cut.substr(0, 1200)},
     };
     for (const Case& c : cases) {
         pelorintest::LoopbackServer server;
@@ -208,7 +227,7 @@ TEST_F(PackedHost, WithoutAWholePackFilesAreFetchedOneByOne) {
         std::optional<Url> code = Url::parse(server.url("/lesson/"));
         ASSERT_TRUE(code.has_value());
         HostServices host(*code, *code);
-        EXPECT_EQ(text(host, "vocabulary.txt"), c.vocabulary) << c.what;
+        EXPECT_EQ(text(host, "vocabulary.txt"), "W:loose|") << c.what;
         EXPECT_TRUE(loaded(host.getImage(*code, "glyphs/a1.gif")) & ImageObserver::ALLBITS) << c.what;
         const std::vector<std::string> asked = server.requests();
         EXPECT_EQ(std::count(asked.begin(), asked.end(), "/lesson/lessons.tar"), 1) << c.what;

@@ -577,7 +577,7 @@ def case_offline_and_changed_lesson(s):
         port = s.serve(site)
         # The page reads the pack as it loads; a start then takes it from the page, not asking again.
         s.open_page()
-        b.wait("the page's reading of the pack", lambda: b.eval("!!window.pelorinLessonPack"), STEP_TIMEOUT)
+        b.wait("the page's reading of the pack", lambda: b.eval(EARLY_PACK), STEP_TIMEOUT)
         pressed = b.eval("performance.now()")
         s.press_status()
         s.wait_status("Pelorin is Running", timeout=MENU_TIMEOUT)
@@ -587,10 +587,15 @@ def case_offline_and_changed_lesson(s):
                        f" e.startTime > {pressed}).length")
         assert again == 0, f"the tutor fetched the pack again ({again} times) instead of taking the page's"
         # The page, the tutor and the service worker may each ask for the pack (this server forbids the
-        # browser to keep anything), but no lesson file is asked for on its own.
+        # browser to keep anything); of the lesson files only the texts are asked for on their own (the
+        # server's may be newer than the pack's): by the page, and by the service worker keeping what this
+        # first visit took whole. No picture is.
         requested = [path for path, _ in s.requests()]
-        single = [path for path in requested if path.endswith((".txt", ".gif", ".jpg"))]
-        assert "/lessons.tar" in requested and not single, f"lesson files asked for one by one: {single[:5]}"
+        single = collections.Counter(path for path in requested if path.endswith((".txt", ".gif", ".jpg")))
+        texts = {"/" + name for name in TEXT_FILES}
+        assert "/lessons.tar" in requested, "the pack was not asked for"
+        assert set(single) <= texts and max(single.values(), default=1) <= 2, \
+            f"lesson files asked for beside the pack: {sorted(single.items())[:8]}"
         base = f"http://127.0.0.1:{port}/"
         wanted = {base + name for name in ("pelorin.html", "pelorin.js", "pelorin.wasm", "pelorin.data",
                                            "pelorin-start.js", "lessons.tar")}
@@ -921,23 +926,59 @@ def case_long_glyph_list(s):
     s.shot("large")
 
 
-def case_long_glyph_list_packed(s):
-    """The same list of 60,000 missing names inside the lesson pack: no picture is asked for on its own
-    (the pack is the whole lesson), so the tutor starts in seconds."""
-    site = tempfile.mkdtemp(prefix="pelorin-packed-list-")
+# A 1 x 1 GIF of pure red, which no picture of the bundled lesson has: drawn as a glyph, it fills the
+# glyph's place with red.
+RED_GIF = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\xff\xff\xff"
+           b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b")
+
+
+def red_pixels(b, box):
+    """The pure red pixels of the main window within a box given in fractions of its size."""
+    width, height, pixels = b.rgb(MAIN)
+    x0, y0, x1, y1 = (int(box[0] * width), int(box[1] * height), int(box[2] * width), int(box[3] * height))
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1)
+               if pixels[3 * (y * width + x)] > 200 and pixels[3 * (y * width + x) + 1] < 60
+               and pixels[3 * (y * width + x) + 2] < 60)
+
+
+def case_pack_is_a_copy(s):
+    """After a first visit, the teacher changes the lesson on the server without packing it again: a new
+    sign on the glyph list (its picture beside it, not in the pack) and a vocabulary of four new words spelt
+    with it. The next start shows the change and the new picture, asking for the pack, each text file and
+    the new picture once, and for none of the pack's pictures."""
+    b = s.browser
+    site = tempfile.mkdtemp(prefix="pelorin-pack-copy-")
     try:
         shutil.copytree(s.site, site, dirs_exist_ok=True)
-        names = "".join(f"glyphs/none{k}.gif\n" for k in range(60000)).encode()
-        replace_in_pack(site, "glyphs/glyphs.txt", names)
         s.serve(site)
-        took = start_timed(s)
-        asked = [path for path, _ in s.requests() if path.startswith("/glyphs/")]
-        print(f"    main menu after {took:.1f} s; pictures asked for one by one: {len(asked)}")
-        assert not asked, f"pictures asked for beside the pack: {asked[:5]}"
-        assert took <= 15, f"the menu came after {took:.1f} s"
-        s.away()
-        s.stable(MAIN)
-        s.shot("menu")
+        s.start_to_menu()
+        b.wait("the page's files kept for offline", lambda: any(u.endswith("/lessons.tar") for u in kept_files(b)),
+               STEP_TIMEOUT)
+
+        glyph_list = os.path.join(site, "glyphs", "glyphs.txt")
+        with open(glyph_list) as f:
+            added = 1 + sum(1 for line in f if line.strip())  # the new sign's number on the list, from 1
+        with open(glyph_list, "a") as f:
+            f.write("glyphs/added-after-packing.gif\n")
+        with open(os.path.join(site, "glyphs", "added-after-packing.gif"), "wb") as f:
+            f.write(RED_GIF)
+        with open(os.path.join(site, "vocabulary.txt"), "w") as f:
+            for word in ("red sign", "new sign", "added sign", "changed sign"):
+                f.write(f"W:{word}\nH:Added after packing\nB:{added}:0:0:100:100\n\n")
+        before = len(s.requests())
+        s.start_to_menu()
+        s.open_from_menu("Vocabulary")
+        red = red_pixels(b, DRILL_GLYPHS)
+        requested = collections.Counter(path for path, _ in s.requests()[before:])
+        pictures = sorted(path for path in requested if path.endswith((".gif", ".jpg")))
+        texts = {path: count for path, count in requested.items() if path.endswith(".txt")}
+        print(f"    the next start: {sum(requested.values())} requests; pack {requested['/lessons.tar']}, pictures "
+              f"{pictures}, texts {texts}; red pixels in the drill's glyph: {red}")
+        assert red > 400, f"the drill shows no new sign (red pixels {red}): the change or its picture is missing"
+        assert pictures == ["/glyphs/added-after-packing.gif"], f"pictures asked for beside the pack: {pictures}"
+        assert requested["/lessons.tar"] == 1, f"the pack was asked for {requested['/lessons.tar']} times"
+        assert texts == {"/" + name: 1 for name in TEXT_FILES}, f"text files asked for: {texts}"
+        s.shot("changed-vocabulary")
     finally:
         shutil.rmtree(site, ignore_errors=True)
 
@@ -1011,9 +1052,11 @@ def case_hostile_pack(s):
                 if member.isfile():
                     name = "/" + member.name.removeprefix("./")
                     (whole if member.offset_data + member.size <= arrived else after).add(name)
-        # The page's own check asks for the glyph list and the drill files once, to name what is missing.
-        checked = {"/glyphs/glyphs.txt", *("/" + name for name in DRILL_FILES)}
-        again = sorted(path for path in whole if requested.count(path) > (1 if path in checked else 0))
+        # The text files are asked for on their own all the same: by the page, which reads them beside the
+        # pack, and once more by the service worker keeping what this first visit took whole (this server
+        # forbids the browser's cache, from which it would otherwise take them).
+        texts = {"/" + name for name in TEXT_FILES}
+        again = sorted(path for path in whole if requested.count(path) > (2 if path in texts else 0))
         assert whole and not again, f"files the pack brought whole were asked for again: {again[:5]}"
         assert after & set(requested), "the files after the break were not asked for"
     # The 64 MB read whole took the program past 140 MB; a start without a pack stays near 60.
@@ -1316,6 +1359,10 @@ def case_tap_storm(s):
 
 MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
 DRILL_FILES = ("phonetics.txt", "determinants.txt", "vocabulary.txt", "transliterate.txt")
+# The tutor's text files, which it asks the server for even when the pack holds them.
+TEXT_FILES = ("glyphs/glyphs.txt", "introduction.txt", *DRILL_FILES)
+# Whether the page is reading the lesson pack ahead of Start.
+EARLY_PACK = "!!window.pelorinEarly && Object.keys(window.pelorinEarly).some(u => u.endsWith('/lessons.tar'))"
 
 CASES = [
     ("status-button", case_status_button, ("--hold", "lessons.tar", "--hold", "glyphs/glyphs.txt")),
@@ -1331,7 +1378,7 @@ CASES = [
     ("teacher-page", case_teacher_page, ()),
     ("hanging-pictures", case_hanging_pictures, ("--hang-pictures",)),
     ("long-glyph-list", case_long_glyph_list, ("--glyphs", "60000")),
-    ("long-glyph-list-packed", case_long_glyph_list_packed, ()),
+    ("pack-is-a-copy", case_pack_is_a_copy, ()),
     ("gzip-bomb", case_gzip_bomb, ("--bomb-pictures",)),
     *((name, case_hostile_pack, row[0]) for name, row in HOSTILE_PACKS.items()),
     ("key-repeats", case_key_repeats, ()),

@@ -37,6 +37,16 @@ std::string inFolder(const std::string& folder, const std::string& name) {
 // Mismatches named one by one before the rest are only counted.
 constexpr std::size_t kMostNamed = 10;
 
+// The files a tutor served the pack asks for on their own all the same: the
+// texts, which it takes from the server whenever the server sends them.
+bool isTextFile(const std::string& name) {
+    if (name == Pelorin::GLYPH_LIST_FILE || name == Pelorin::INTRODUCTION_FILE) return true;
+    for (const DrillKind& d : Pelorin::builtInDrills()) {
+        if (name == d.dataFile) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> lessonFileNames(const std::string& folder) {
@@ -142,8 +152,11 @@ std::vector<std::string> packMismatches(const std::string& packName) {
         const bool inFolder = platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes) ==
                               platform::LoadProblem::None;
         auto it = held.find(name);
+        const bool text = isTextFile(name);
         if (it == held.end()) {
-            if (inFolder && pack->complete()) mismatch("lacks " + quoted(name) + ", so a tutor served the pack goes without it");
+            if (inFolder && pack->complete()) {
+                mismatch("lacks " + quoted(name) + ", so a tutor served the pack asks for it on its own");
+            }
             continue;
         }
         const std::string_view packedBytes = it->second;
@@ -154,7 +167,8 @@ std::vector<std::string> packMismatches(const std::string& packName) {
             const bool older = packTime < modified(name);
             mismatch(std::string(older ? "is older than " : "differs from ") + quoted(name) +
                      (older ? " and holds another version of it" : " in the folder") +
-                     ": a tutor served the pack shows the packed one");
+                     (text ? ": a tutor served the pack shows the folder's, and the packed one when the server sends none"
+                           : ": a tutor served the pack shows the packed one"));
         }
     }
     if (more > 0) found.push_back("differs from the folder in " + std::to_string(more) + " more files" + again);

@@ -33,6 +33,10 @@
   // The lesson folder in one file (pelorin-pack), which the tutor asks for first.
   var LESSON_PACK = 'lessons.tar';
   var DRILL_FILES = ['phonetics.txt', 'determinants.txt', 'vocabulary.txt', 'transliterate.txt'];
+  // The tutor's text files, which it asks the server for even when the pack
+  // holds them (the server's may be newer): the glyph list, the introduction
+  // and the drill files.
+  var TEXT_FILES = [GLYPH_LIST, 'introduction.txt'].concat(DRILL_FILES);
   // The program's files, which the site carries beside this script.
   var PROGRAM_FILES = ['pelorin.js', 'pelorin.wasm', 'pelorin.worker.js', 'pelorin.data'];
   var ALL_FILES = 'pelorin-start.js, ' + PROGRAM_FILES.join(', ') + ' and coi-sw.js';
@@ -114,8 +118,10 @@
     took: function (url, size) { lessonFiles.whole[url] = size; },
   };
 
-  // The tutor's bound on a lesson pack (kMaxLessonPackBytes).
+  // The tutor's bounds on a lesson pack (kMaxLessonPackBytes) and on a text
+  // file (kMaxTextFileBytes), of which it keeps the beginning.
   var MAX_PACK_BYTES = 64 * 1024 * 1024;
+  var MAX_TEXT_BYTES = 16 * 1024 * 1024;
   var TAR_BLOCK = 512;
 
   // Whether a pack's first block can begin a tar archive, as the tutor
@@ -141,16 +147,17 @@
     if (worker) worker.postMessage({abandon: url});
   }
 
-  // Reads the lesson pack as the page loads, so that it is at hand when the
+  // Reads a lesson file as the page loads, so that it is at hand when the
   // learner presses Start: the tutor's first request for it takes this
-  // reading (the fetching code of pelorin.js), whatever its outcome, and
-  // the pack is asked for once. Something that does not begin as a tar
-  // archive is given up after its first block; a transfer that breaks off
-  // or runs out of time keeps what arrived, of which the tutor keeps the
-  // whole files. done gives {bytes, whole, failure, timedOut}: failure is
-  // null only for a whole pack. cut() ends the reading there (the tutor's
-  // own time ran out, or its loading stopped).
-  function readPack(url) {
+  // reading (the fetching code of pelorin.js), whatever its outcome, so the
+  // file is asked for once. A transfer that breaks off or runs out of time
+  // keeps what arrived (the tutor keeps a text's lines and a pack's whole
+  // files), and of a file larger than maxBytes the first maxBytes bytes.
+  // With check (the pack's beginsArchive), something whose first block fails
+  // it is given up after that block. done gives {bytes, whole, failure,
+  // timedOut}: failure is null only for a whole file. cut() ends the reading
+  // there (the tutor's own time ran out, or its loading stopped).
+  function readEarly(url, maxBytes, check) {
     window.pelorinFiles.asked(url);
     var abort = new AbortController();
     var timedOut = false;
@@ -167,7 +174,8 @@
     var verdict = null;  // set when the page itself ends the reading
     function broken() {
       if (verdict) return verdict;
-      var arrived = total >= TAR_BLOCK ? joined() : null;
+      // A pack's reader keeps whole files, of which none fits in less than a block.
+      var arrived = total >= (check ? TAR_BLOCK : 1) ? joined() : null;
       return {bytes: arrived, whole: false, timedOut: timedOut,
               failure: timedOut ? 'no answer within ' + FETCH_TIMEOUT_MS / 1000 + ' seconds'
                                 : total > 0 ? 'a transfer that broke off after ' + total + ' bytes'
@@ -184,21 +192,21 @@
         return reader.read().then(function (part) {
           if (part.done) {
             var bytes = joined();
-            if (total < TAR_BLOCK || !beginsArchive(bytes)) return {bytes: null, failure: 'no tar archive'};
+            if (check && (total < TAR_BLOCK || !check(bytes))) return {bytes: null, failure: 'no tar archive'};
             return {bytes: bytes, whole: true, failure: null};
           }
           var chunk = part.value;
           var checked = total >= TAR_BLOCK;
-          if (total + chunk.length > MAX_PACK_BYTES) {
-            chunks.push(chunk.subarray(0, MAX_PACK_BYTES - total));
-            total = MAX_PACK_BYTES;
-            verdict = {bytes: joined(), whole: false, failure: 'more than ' + MAX_PACK_BYTES / 1048576 + ' MB'};
+          if (total + chunk.length > maxBytes) {
+            chunks.push(chunk.subarray(0, maxBytes - total));
+            total = maxBytes;
+            verdict = {bytes: joined(), whole: false, failure: 'more than ' + maxBytes / 1048576 + ' MB'};
             abort.abort();
             return verdict;
           }
           chunks.push(chunk);
           total += chunk.length;
-          if (!checked && total >= TAR_BLOCK && !beginsArchive(joined().subarray(0, TAR_BLOCK))) {
+          if (check && !checked && total >= TAR_BLOCK && !check(joined().subarray(0, TAR_BLOCK))) {
             verdict = {bytes: null, failure: 'no tar archive'};
             chunks = [];
             abort.abort();
@@ -237,36 +245,43 @@
     });
   }
 
-  // A lesson file, asked for ahead of the tutor, which reads it itself.
-  function probe(url) {
-    window.pelorinFiles.asked(url);
-    return answer(url).then(function (failure) {
-      if (failure) console.warn('pelorin: ' + url + ' could not be loaded: ' + failure);
-      return failure;
-    });
-  }
-
+  // Reads the lesson pack and the text files side by side as the page
+  // loads (the tutor takes the readings: window.pelorinEarly, by address).
   // The tutor shows a lesson it cannot find as empty windows; the page says
   // why, naming the address it tried and what it got.
-  function checkLessons(codeBase) {
-    var glyphList = new URL(GLYPH_LIST, codeBase).href;
-    var drills = DRILL_FILES.map(function (name) { return new URL(name, codeBase).href; });
+  function readLessons(codeBase) {
+    var early = window.pelorinEarly = {};
+    function read(name, maxBytes, check) {
+      var reading = readEarly(new URL(name, codeBase).href, maxBytes, check);
+      early[reading.url] = reading;
+      return reading;
+    }
+    var pack = read(LESSON_PACK, MAX_PACK_BYTES, beginsArchive);
+    var texts = TEXT_FILES.map(function (name) { return read(name, MAX_TEXT_BYTES, null); });
+    // What the tutor will not have of a text: nothing arrived (what broke
+    // off or ran long keeps its beginning).
+    function lost(reading) {
+      return reading.done.then(function (got) {
+        if (got.failure) console.warn('pelorin: ' + reading.url + ' could not be loaded whole: ' + got.failure);
+        return got.bytes ? null : got.failure;
+      });
+    }
     // A pack holds the lesson; pelorin-check says whether it holds all of it.
-    // Anything but a whole pack, and the files are asked for one by one.
-    var pack = window.pelorinLessonPack = readPack(new URL(LESSON_PACK, codeBase).href);
-    pack.done.then(function (read) {
-      if (!read.failure) return null;
-      console.info('pelorin: ' + pack.url + ' gave ' + read.failure + '; the lesson files are asked for one by one');
-      return Promise.all([glyphList].concat(drills).map(function (url) { return probe(url); }));
+    pack.done.then(function (got) {
+      if (!got.failure) return null;
+      console.info('pelorin: ' + pack.url + ' gave ' + got.failure + '; the lesson files are asked for one by one');
+      return Promise.all(texts.map(lost));
     }).then(function (failures) {
       if (!failures) return;
       var where = ' Check the page\'s data-code-base attribute (' + codeBase + ') and that the lesson ' +
                   'folder was copied to the site.';
+      var drills = texts.slice(TEXT_FILES.length - DRILL_FILES.length);
+      var drillFailures = failures.slice(TEXT_FILES.length - DRILL_FILES.length);
       if (failures[0]) {
-        lessonProblem('Pelorin found no lessons: ' + glyphList + ' gave ' + failures[0] + '.' + where);
-      } else if (failures.slice(1).every(Boolean)) {
-        lessonProblem('Pelorin found no drills: none of its four drill files could be loaded, and ' + drills[0] +
-                      ' gave ' + failures[1] + '.' + where);
+        lessonProblem('Pelorin found no lessons: ' + texts[0].url + ' gave ' + failures[0] + '.' + where);
+      } else if (drillFailures.every(Boolean)) {
+        lessonProblem('Pelorin found no drills: none of its four drill files could be loaded, and ' + drills[0].url +
+                      ' gave ' + drillFailures[0] + '.' + where);
       }
     });
   }
@@ -385,7 +400,7 @@
       if (event.filename === script.src) programProblem(event.message);
     });
     document.body.appendChild(script);
-    checkLessons(codeBase);
+    readLessons(codeBase);
   }
 
   // The files this page has loaded, for the service worker to keep (those it
