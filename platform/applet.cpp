@@ -1,5 +1,6 @@
 #include "platform/applet.h"
 
+#include "platform/locallesson.h"
 #include "platform/picture_ahead.h"
 
 namespace platform {
@@ -26,7 +27,7 @@ std::shared_ptr<Image> Applet::getImage(const Url& base, const std::string& name
 }
 
 std::optional<LineReader> openContentText(const Applet* host, const std::string& name) {
-    if (host == nullptr) return openLocalText(name);
+    if (host == nullptr) return LocalLesson::workingDirectory()->openText(name);
     const HostServices* services = host->hostServices();
     if (services == nullptr) return std::nullopt;
     return services->openText(name);

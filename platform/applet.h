@@ -35,9 +35,10 @@ private:
 };
 
 // Where the program's files come from. Stand-alone (no host), text files and
-// pictures are read from the working directory; hosted, text files come from
-// the host's code base and pictures from its document base. Either way a name
-// that would leave its folder is treated as a missing file.
+// pictures are read from the working directory, and those it lacks from the
+// lesson pack beside them (LocalLesson); hosted, text files come from the
+// host's code base and pictures from its document base, and a name that
+// would leave its folder is treated as a missing file.
 std::optional<LineReader> openContentText(const Applet* host, const std::string& name);
 std::shared_ptr<Image> contentImage(const Applet* host, const std::string& name);
 // Gets the pictures contentImage(host, name) will load, in this order, ready

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/graphics.h"
+#include "platform/locallesson.h"
 #include "platform/picture_ahead.h"
 #include "platform/picture_cache.h"
 #include "platform/toolkit.h"
@@ -74,8 +75,9 @@ std::shared_ptr<Image> Image::fromFile(std::string path) {
 
 std::shared_ptr<Image> Image::fromContentName(std::string name) {
     // Names are used as the lesson writes them; readRegularFile refuses an
-    // empty name or one with a NUL byte as Missing.
-    ImageSource source = localPictureFile(name);
+    // empty name or one with a NUL byte as Missing. The folder's lesson pack
+    // stands in for the pictures the folder lacks.
+    ImageSource source = LocalLesson::workingDirectory()->pictureSource(name);
     std::string key = name;
     return fromSource(std::move(name), std::move(source), std::move(key));
 }

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/locallesson.h"
+
 namespace platform {
 
 // The list, the pictures between the reader's place and the furthest one
@@ -104,7 +106,8 @@ namespace {
 std::vector<PicturesAhead::Planned> localFiles(const std::vector<std::string>& names) {
     std::vector<PicturesAhead::Planned> files;
     files.reserve(names.size());
-    for (const std::string& name : names) files.push_back({name, localPictureFile(name)});
+    const std::shared_ptr<LocalLesson> lesson = LocalLesson::workingDirectory();
+    for (const std::string& name : names) files.push_back({name, lesson->pictureSource(name)});
     return files;
 }
 

@@ -36,7 +36,8 @@ public:
         ImageSource source;
     };
     explicit PicturesAhead(std::vector<Planned> pictures);
-    // Local files by their names, as Image::fromContentName reads them.
+    // A stand-alone lesson's pictures by their names, read as
+    // Image::fromContentName reads them (LocalLesson).
     explicit PicturesAhead(const std::vector<std::string>& names);
     ~PicturesAhead() override;
     PicturesAhead(const PicturesAhead&) = delete;

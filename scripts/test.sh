@@ -31,12 +31,12 @@ UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 
 # The threads of the tutor (loading, answer checks, caret blink) under ThreadSanitizer: answers
 # on two drills within their pause, Skip during the pause, the loading window's hand-overs,
-# pictures read and decoded ahead of the loading window, the queue between the page and the program, the
-# cache of what drawing makes from pictures.
+# pictures read and decoded ahead of the loading window, a stand-alone lesson's pack read by the loader
+# threads, the queue between the page and the program, the cache of what drawing makes from pictures.
 CC=clang CXX=clang++ scripts/build.sh tsan -DPELORIN_WERROR=ON -DPELORIN_BUILD_BENCH=OFF
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan "${ctest_common[@]}" --parallel 2 --no-tests=error \
-    -R "DrillTest|LoadFrameTest|AboutTest|InputField|LoadImage|Thread|PicturesAhead|ImageLoading|PageQueue|PictureCache" ||
+    -R "DrillTest|LoadFrameTest|AboutTest|InputField|LoadImage|Thread|PicturesAhead|ImageLoading|PageQueue|PictureCache|LocalLesson" ||
   failed+=("ThreadSanitizer tests")
 
 # Every parser of outside input is fuzzed for a short while (clang's libFuzzer).

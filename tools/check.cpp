@@ -3,12 +3,13 @@
 // unexpected way. Teachers run it after editing the lesson files.
 //
 // Usage: pelorin-check [--json] [--problems] [--width N] [--height N]
-//                      [--font-size N] [--version] [--help] [FOLDER]
+//                      [--font-size N] [--can-open] [--version] [--help] [FOLDER]
 // Exit status: 0 when the folder is clean (notes aside), 1 when there are
 // warnings, 2 when the folder cannot be read, holds lesson tables rather than
 // a lesson, or the command line is wrong.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -21,7 +22,9 @@
 
 #include "korvane/layout.h"
 #include "platform/font.h"
+#include "platform/files.h"
 #include "platform/lessonpack.h"
+#include "platform/locallesson.h"
 #include "screens/intropanel.h"
 #include "tools/check_review.h"
 #include "tools/check_output.h"
@@ -47,8 +50,8 @@ constexpr const char* kIntroLabelPlace = IntroPanel::PAGE_PLACEMENT;
 constexpr int kIntroFontSize = IntroPanel::PAGE_FONT_SIZE;
 
 std::string usage(platform::Dimension area) {
-    return "Usage: pelorin-check [--json] [--problems] [--width N] [--height N] [--font-size N] [--version] [--help] "
-           "[FOLDER]\n"
+    return "Usage: pelorin-check [--json] [--problems] [--width N] [--height N] [--font-size N] [--can-open] [--version] "
+           "[--help] [FOLDER]\n"
            "\n"
            "Checks the lesson files in FOLDER (default: the current folder) as the tutor reads them. The\n"
            "report starts with a summary and lists, with file name and line number, every line or field\n"
@@ -68,6 +71,9 @@ std::string usage(platform::Dimension area) {
            "  --font-size N    point size of the introduction's font, Dialog bold (default " +
            std::to_string(kIntroFontSize) +
            ")\n"
+           "  --can-open       only say whether the tutor can open FOLDER, which may also be a lesson pack\n"
+           "                   file, as pelorin opens it: nothing and status 0 when it can, else why not\n"
+           "                   and status 2\n"
            "  --version        show the version and stop\n"
            "  --help           show this help and stop\n"
            "\n"
@@ -80,6 +86,7 @@ struct Options {
     bool problemsOnly = false;
     bool help = false;
     bool version = false;
+    bool canOpen = false;
     std::optional<int> width;
     std::optional<int> height;
     int fontSize = kIntroFontSize;
@@ -110,12 +117,14 @@ std::optional<std::string> parseOptions(int argc, char** argv, Options& opt) {
                 name = arg.substr(0, eq);
                 value = arg.substr(eq + 1);
             }
-            if (name == "--json" || name == "--problems" || name == "--help" || name == "-h" || name == "--version") {
+            if (name == "--json" || name == "--problems" || name == "--help" || name == "-h" || name == "--version" ||
+                name == "--can-open") {
                 if (value) return "the option " + name + " takes no value";
                 if (name == "--json") opt.json = true;
                 if (name == "--problems") opt.problemsOnly = true;
                 if (name == "--help" || name == "-h") opt.help = true;
                 if (name == "--version") opt.version = true;
+                if (name == "--can-open") opt.canOpen = true;
                 continue;
             }
             if (name == "--width" || name == "--height" || name == "--font-size") {
@@ -151,18 +160,61 @@ platform::Dimension introArea(const Options& opt) {
     return area;
 }
 
-// Enters the lesson folder, since the tutor reads every name relative to its
-// working directory. On failure returns the message for the teacher.
-std::optional<std::string> enterFolder(const std::string& folder) {
-    const std::string shown = "\"" + check::systemText(folder) + "\"";
+// The lesson's text files: a folder or a pack that holds none of them is no
+// lesson the tutor can show.
+std::vector<std::string> lessonTextFiles() {
+    std::vector<std::string> names = {check::kGlyphListFile, check::kIntroductionFile};
+    for (const DrillKind& d : check::drillKinds()) names.emplace_back(d.dataFile);
+    return names;
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string list;
+    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+    return list;
+}
+
+// Whether the file at path is a lesson pack the tutor reads a lesson from:
+// one within the tutor's cap that holds one of the lesson's text files whole.
+bool isLessonPack(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    if (platform::readRegularFile(path, platform::kMaxLessonPackBytes, bytes) != platform::LoadProblem::None) {
+        return false;
+    }
+    std::optional<platform::LessonPack> pack = platform::LessonPack::read(std::string(bytes.begin(), bytes.end()));
+    if (!pack) return false;
+    const std::vector<std::string> names = lessonTextFiles();
+    for (const platform::LessonPack::File& file : pack->files()) {
+        std::optional<std::string> inside = platform::LocalLesson::insideName(file.name);
+        if (inside && std::find(names.begin(), names.end(), *inside) != names.end()) return true;
+    }
+    return false;
+}
+
+// What the stand-alone tutor would find at a path: the files of a lesson
+// folder, a folder holding only their pack, a pack file of its own (which
+// the launcher opens), or nothing it can show, and then why, for the
+// teacher. nextStep ends the advice for lesson tables: what to run on the
+// lesson once pelorin-make has built it.
+enum class LessonPlace { Folder, PackedFolder, PackFile };
+struct Judgement {
+    std::optional<LessonPlace> place;
+    std::string problem;
+};
+
+Judgement judgeLesson(const std::string& path, bool packFiles, const std::string& nextStep) {
+    const std::string shown = "\"" + check::systemText(path) + "\"";
     std::error_code ec;
-    fs::file_status st = fs::status(folder, ec);
-    if (!fs::exists(st)) return "there is no folder " + shown;
-    if (!fs::is_directory(st)) return shown + " is a file, not a lesson folder";
-    fs::current_path(folder, ec);
-    if (ec) return "cannot open the folder " + shown + ": " + ec.message();
-    fs::directory_iterator listing(".", ec);
-    if (ec) return "cannot read the folder " + shown + ": " + ec.message();
+    fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) return {std::nullopt, (packFiles ? "there is no folder or file " : "there is no folder ") + shown};
+    if (!fs::is_directory(st)) {
+        if (packFiles && isLessonPack(path)) return {LessonPlace::PackFile, {}};
+        return {std::nullopt, shown + (packFiles ? " is a file, not a lesson folder nor a lesson pack"
+                                                  : " is a file, not a lesson folder")};
+    }
+    const fs::path folder(path);
+    fs::directory_iterator listing(folder, ec);
+    if (ec) return {std::nullopt, "cannot read the folder " + shown + ": " + ec.message()};
 
     // The tables a lesson is made from are no lesson the tutor can read;
     // with no glyph list beside them, say which program turns them into one.
@@ -175,23 +227,37 @@ std::optional<std::string> enterFolder(const std::string& folder) {
             tables.push_back(name);
         }
     }
-    if (!tables.empty() && !fs::exists(check::kGlyphListFile, ec)) {
+    if (!tables.empty() && !fs::exists(folder / check::kGlyphListFile, ec)) {
         std::sort(tables.begin(), tables.end());
-        std::string list;
-        for (const std::string& name : tables) list += (list.empty() ? "" : ", ") + name;
-        return shown + " looks like lesson tables (" + list +
-               "), not a lesson folder; build the lesson with: pelorin-make " + shown + " LESSON_FOLDER, then run " +
-               "pelorin-check LESSON_FOLDER";
+        return {std::nullopt, shown + " looks like lesson tables (" + listed(tables) +
+                                  "), not a lesson folder; build the lesson with: pelorin-make " + shown +
+                                  " LESSON_FOLDER, then " + nextStep};
     }
 
-    std::vector<std::string> names = {check::kGlyphListFile, check::kIntroductionFile};
-    for (const DrillKind& d : check::drillKinds()) names.emplace_back(d.dataFile);
+    const std::vector<std::string> names = lessonTextFiles();
     for (const std::string& name : names) {
-        if (fs::exists(name, ec)) return std::nullopt;
+        if (fs::exists(folder / name, ec)) return {LessonPlace::Folder, {}};
     }
-    std::string list;
-    for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
-    return shown + " holds none of the lesson files (" + list + "); is it the lesson folder?";
+    if (isLessonPack((folder / platform::kLessonPackFile).string())) return {LessonPlace::PackedFolder, {}};
+    return {std::nullopt, shown + " holds none of the lesson files (" + listed(names) + "); is it the lesson folder?"};
+}
+
+// Enters the lesson folder, since the tutor reads every name relative to its
+// working directory. On failure returns the message for the teacher.
+std::optional<std::string> enterFolder(const std::string& folder) {
+    const std::string shown = "\"" + check::systemText(folder) + "\"";
+    Judgement judged = judgeLesson(folder, false, "run pelorin-check LESSON_FOLDER");
+    if (!judged.place) return judged.problem;
+    if (*judged.place == LessonPlace::PackedFolder) {
+        // The report is about the files themselves, which the pack only copies.
+        return shown + " holds none of the lesson files (" + listed(lessonTextFiles()) + "), only their pack " +
+               platform::kLessonPackFile + ", which pelorin opens; to check the lesson, unpack it there first: tar -xf " +
+               platform::kLessonPackFile;
+    }
+    std::error_code ec;
+    fs::current_path(folder, ec);
+    if (ec) return "cannot open the folder " + shown + ": " + ec.message();
+    return std::nullopt;
 }
 
 // A lesson pack beside the files (pelorin-pack) speaks for all of them when
@@ -237,6 +303,14 @@ int run(int argc, char** argv) {
     if (opt.version) {
         write(stdout, std::string("pelorin-check ") + PELORIN_VERSION + "\n");
         return kExitClean;
+    }
+
+    if (opt.canOpen) {
+        // The launcher's question, before it starts the tutor on what it was given.
+        Judgement judged = judgeLesson(opt.folder, true, "open it with: pelorin LESSON_FOLDER");
+        if (judged.place) return kExitClean;
+        write(stdout, judged.problem + "\n");
+        return kExitUnreadable;
     }
 
     std::error_code ec;

@@ -163,12 +163,18 @@ e2e_wait_no_window() {
 }
 
 # Starts a tutor program in a folder, with extra environment settings
-# (NAME=VALUE ...), and waits until its main menu is on the screen. Sets app
-# (its process), win (its main window) and ox, oy (the window's origin).
+# (NAME=VALUE ...) and, after a "--", arguments for the program, and waits
+# until its main menu is on the screen. Sets app (its process), win (its main
+# window) and ox, oy (the window's origin).
 e2e_start_tutor() {
-    local dir=$1 program=$2
+    local dir=$1 program=$2 settings=()
     shift 2
-    (cd "$dir" && exec env PELORIN_ANNOUNCE_READY=1 "$@" "$program") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
+    while [ "$#" -gt 0 ] && [ "$1" != "--" ]; do
+        settings+=("$1")
+        shift
+    done
+    [ "$#" -eq 0 ] || shift
+    (cd "$dir" && exec env PELORIN_ANNOUNCE_READY=1 "${settings[@]}" "$program" "$@") >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
     app=$!
     for _ in $(seq 1 100); do
         grep -q "^pelorin: main menu shown$" "$E2E_TMP/out" 2>/dev/null && break

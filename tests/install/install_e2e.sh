@@ -3,7 +3,9 @@
 # moved, since the launcher must not depend on where it was installed. The
 # installed tutor starts from another directory and shows its main menu, with
 # the installed lessons or those PELORIN_LESSONS names; a missing lesson
-# folder is refused; the other programs, manual pages, desktop entry and icon
+# folder is refused; which lesson the launcher opens (a folder or a pack named,
+# PELORIN_LESSONS, the current folder, the installed lessons) and what it
+# refuses; the other programs, manual pages, desktop entry and icon
 # are in place and well-formed.
 # Usage: install_e2e.sh BUILD_DIR SOURCE_DIR VERSION BUILT_TUTOR
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -142,5 +144,67 @@ chosen_page=$(introduction_shot)
 stop_tutor "PELORIN_LESSONS"
 [ "$(page_differs "$small_page" "$chosen_page")" -eq 0 ] ||
     e2e_fail "with PELORIN_LESSONS the introduction is not the small folder's"
+
+# --- which lesson the launcher opens ------------------------------------------------
+# One case a line: what it shows, where the launcher starts, PELORIN_LESSONS
+# (empty: unset), what must open (folder:PATH, pack:PATH, installed, or
+# refused), the introduction page it must show (for refused: words of the
+# message), the reason the launcher must give, then the launcher's arguments.
+# Each opened case checks the launcher's line, the tutor's own working
+# directory and the page it shows.
+lessons="$E2E_TMP/my lessons"
+mkdir -p "$lessons" "$E2E_TMP/elsewhere" "$E2E_TMP/only-pack"
+cp -r "$small" "$lessons/-pharaohs"
+tar -C "$small" -cf "$lessons/pharaohs lesson.tar" .
+cp "$lessons/pharaohs lesson.tar" "$E2E_TMP/only-pack/lessons.tar"
+ln -s "$lessons/pharaohs lesson.tar" "$E2E_TMP/linked.tar"
+cp -r "$share/pelorin-make/starter" "$E2E_TMP/tables"
+echo "not a lesson pack" >"$E2E_TMP/notes.tar"
+launch_case() {
+    local what=$1 dir=$2 from_env=$3 opened=$4 page=$5 reason=$6
+    shift 6
+    if [ "$opened" = refused ]; then
+        local status=0
+        (cd "$dir" && PELORIN_LESSONS=$from_env "$bin/pelorin" "$@") >/dev/null 2>"$E2E_TMP/err" || status=$?
+        [ "$status" -eq 1 ] && [ "$(wc -l <"$E2E_TMP/err")" -eq 1 ] && grep -q "^pelorin: .*$page" "$E2E_TMP/err" ||
+            e2e_fail "$what: status $status, '$(cat "$E2E_TMP/err")', expected status 1 and one line with '$page'"
+        return 0
+    fi
+    local folder line tutor cwd shot
+    case $opened in
+        folder:*) folder=${opened#folder:}; line="pelorin: opening the lesson in $folder ($reason)" ;;
+        pack:*) line="pelorin: opening the lesson pack ${opened#pack:} ($reason)" ;;
+        installed) folder=$share/pelorin; line="pelorin: opening the installed lessons in $folder ($reason)" ;;
+    esac
+    e2e_start_tutor "$dir" "$bin/pelorin" PELORIN_LESSONS="$from_env" -- "$@"
+    [ "$(cat "$E2E_TMP/err")" = "$line" ] || e2e_fail "$what: the launcher said '$(cat "$E2E_TMP/err")', not '$line'"
+    tutor=$(xdotool getwindowpid "$win")
+    cwd=$(readlink "/proc/$tutor/cwd")
+    if [ -n "${folder:-}" ]; then
+        [ "$cwd" = "$(realpath "$folder")" ] || e2e_fail "$what: the tutor runs in $cwd, not in $folder"
+    else
+        [ "$(readlink "$cwd/lessons.tar")" = "${opened#pack:}" ] ||
+            e2e_fail "$what: the tutor's folder $cwd does not link lessons.tar to the pack: $(ls -l "$cwd")"
+    fi
+    shot=$(introduction_shot)
+    stop_tutor "$what"
+    [ "$(page_differs "$page" "$shot")" -eq 0 ] || e2e_fail "$what: the introduction is not the expected lesson's"
+    [ -n "${folder:-}" ] || [ ! -e "$cwd" ] || e2e_fail "$what: the launcher left its folder $cwd behind"
+}
+launch_case "a named folder" "$E2E_TMP/elsewhere" "" "folder:$lessons/-pharaohs" "$small_page" "named on the command line" "$lessons/-pharaohs"
+launch_case "a named folder with a leading -" "$lessons" "" "folder:$lessons/-pharaohs" "$small_page" "named on the command line" -- -pharaohs
+launch_case "a named pack of another name" "$lessons" "" "pack:$lessons/pharaohs lesson.tar" "$small_page" "named on the command line" "pharaohs lesson.tar"
+launch_case "a named pack through a link" "$E2E_TMP/elsewhere" "" "pack:$E2E_TMP/linked.tar" "$small_page" "named on the command line" "$E2E_TMP/linked.tar"
+launch_case "a named folder before PELORIN_LESSONS" "$share/pelorin" "$share/pelorin" "folder:$lessons/-pharaohs" "$small_page" "named on the command line" "$lessons/-pharaohs"
+launch_case "PELORIN_LESSONS before the current folder" "$lessons/-pharaohs" "$share/pelorin" "folder:$share/pelorin" "$installed_page" "PELORIN_LESSONS names it"
+launch_case "the current folder, a lesson" "$lessons/-pharaohs" "" "folder:$lessons/-pharaohs" "$small_page" "the current folder"
+launch_case "the current folder, holding only the pack" "$E2E_TMP/only-pack" "" "folder:$E2E_TMP/only-pack" "$small_page" "the current folder"
+launch_case "the current folder, no lesson" "$E2E_TMP/elsewhere" "" installed "$installed_page" "no lesson named, and the current folder is no lesson"
+launch_case "the current folder, lesson tables" "$E2E_TMP/tables" "" installed "$installed_page" "no lesson named, and the current folder is no lesson"
+launch_case "a named folder of lesson tables" "$E2E_TMP/elsewhere" "" refused "looks like lesson tables .*pelorin-make" "" "$E2E_TMP/tables"
+launch_case "a named file that is no pack" "$E2E_TMP/elsewhere" "" refused "\"$E2E_TMP/notes.tar\" is a file, not a lesson folder nor a lesson pack" "" "$E2E_TMP/notes.tar"
+launch_case "a named folder that is no lesson" "$lessons" "" refused "holds none of the lesson files" "" "$E2E_TMP/elsewhere"
+launch_case "a name that is nothing" "$lessons" "" refused "there is no folder or file" "" "no-such-lesson"
+launch_case "PELORIN_LESSONS naming no lesson" "$lessons" "$E2E_TMP/elsewhere" refused "PELORIN_LESSONS names no lesson: .*holds none of the lesson files" ""
 
 echo "install: all checks passed"

@@ -99,5 +99,7 @@ status=0
     >/dev/null 2>"$tmp/err" || status=$?
 [ "$status" -eq 1 ] && grep -q "^pelorin: cannot open the display" "$tmp/err" ||
     fail "the packaged launcher did not reach the tutor (status $status): $(cat "$tmp/err")"
+grep -qxF "pelorin: opening the installed lessons in $tmp/root/usr/share/pelorin (no lesson named, and the current folder is no lesson)" "$tmp/err" ||
+    fail "the packaged launcher does not say it opens the packaged lessons: $(cat "$tmp/err")"
 
 echo "package: $(basename "$deb") checked"

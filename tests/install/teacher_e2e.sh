@@ -60,7 +60,10 @@ status=0
 [ "$status" -eq 1 ] && grep -q "pelorin-make" "$E2E_TMP/launch.err" ||
     e2e_fail "the tutor on the tables folder: status $status, '$(cat "$E2E_TMP/launch.err")'"
 e2e_start_x
-e2e_start_tutor / "$bin/pelorin" PELORIN_LESSONS="$lesson"
+# As the guide runs it: the lesson named on the command line.
+e2e_start_tutor / "$bin/pelorin" -- "$lesson"
+[ "$(cat "$E2E_TMP/err")" = "pelorin: opening the lesson in $lesson (named on the command line)" ] ||
+    e2e_fail "the launcher does not say it opens the lesson: $(cat "$E2E_TMP/err")"
 menu=$(e2e_shot)
 # The Vocabulary button, then the drill's glyph area holds the signs' dark ink.
 xdotool mousemove $((ox + 324)) $((oy + 274)) click 1
@@ -73,6 +76,12 @@ ink=$(e2e_count_colour "$drill" $((ox + 9)) $((oy + 92)) 432 104 42 32 24 12)
 [ "$ink" -gt 100 ] || e2e_fail "the Vocabulary drill shows no signs ($ink pixels of ink)"
 e2e_close_window "$win"
 wait "$app" || e2e_fail "the tutor ended with a failure"
+# The guide's menu entry for one lesson is a valid desktop entry that starts the launcher on it.
+sed -n '/^```ini$/,/^```$/p' "$source_dir/docs/teachers.md" | sed '1d;$d' >"$E2E_TMP/pharaohs.desktop"
+grep -qx "Exec=pelorin /srv/lessons/pharaohs" "$E2E_TMP/pharaohs.desktop" ||
+    e2e_fail "the guide's menu entry does not start pelorin on the lesson: $(cat "$E2E_TMP/pharaohs.desktop")"
+desktop-file-validate "$E2E_TMP/pharaohs.desktop" >"$E2E_TMP/validate" 2>&1 && [ ! -s "$E2E_TMP/validate" ] ||
+    e2e_fail "desktop-file-validate on the guide's menu entry: $(cat "$E2E_TMP/validate")"
 
 # --- the pack: pelorin-make wrote it with the files; a hand edit is packed again ---
 [ -f "$lesson/lessons.tar" ] || e2e_fail "pelorin-make wrote no lessons.tar"

@@ -5,8 +5,11 @@
 
 #include <climits>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 
+#include "platform/lessonpack.h"
 #include "platform/textinput.h"
 #include "platform/threads.h"
 #include "platform/toolkit.h"
@@ -175,6 +178,58 @@ TEST(GlyphListTest, NamesPastTheBoundAreIgnored) {
     const std::vector<std::string> names = LoadFrame::readGlyphNames(reader);
     ASSERT_EQ(names.size(), std::size_t(Pelorin::MAX_GLYPHS));
     EXPECT_EQ(names.back(), "g" + std::to_string(Pelorin::MAX_GLYPHS) + ".gif");
+}
+
+// What a loading made of the lesson: each picture's size (-1 for one that
+// failed), the introduction's lines and the words of each drill.
+struct Loaded {
+    std::vector<std::pair<int, int>> pictures;
+    std::vector<std::string> introduction;
+    std::vector<int> words;
+};
+Loaded loaded() {
+    Loaded got;
+    for (const auto& picture : Pelorin::theImages) {
+        const std::shared_ptr<platform::Image>& image = picture->getImage();
+        const bool whole = (image->waitUntilDone() & platform::ImageObserver::ALLBITS) != 0;
+        got.pictures.emplace_back(whole ? image->getWidth() : -1, whole ? image->getHeight() : -1);
+    }
+    got.introduction = Pelorin::theIntroduction->lines();
+    for (const auto* store : {&Pelorin::theVocabulary, &Pelorin::thePhonetics, &Pelorin::theDeterminants,
+                              &Pelorin::theTransliterate}) {
+        got.words.push_back((*store)->getNumStored());
+    }
+    return got;
+}
+
+// A lesson handed out as its pack alone loads as the folder it was made
+// from: the pack stands in for every file the folder lacks.
+TEST_F(LoadFrameTest, AFolderHoldingOnlyTheLessonPackLoadsAsTheLessonFolder) {
+    const fs::path lesson = dataFile("tutor");
+    std::string archive;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(lesson)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(platform::LessonPack::appendFile(archive, fs::relative(entry.path(), lesson).string(), bytes, 0));
+    }
+    archive += platform::LessonPack::endMarker();
+    fs::remove(folder / "glyphs");
+    write(platform::kLessonPackFile, archive);
+    load();
+    const Loaded fromPack = loaded();
+    Pelorin::closeAll();
+
+    ASSERT_EQ(chdir(lesson.c_str()), 0);
+    load();
+    const Loaded fromFolder = loaded();
+    // The folder is whole, so that equal loadings say the pack was read.
+    EXPECT_EQ(std::count(fromFolder.pictures.begin(), fromFolder.pictures.end(), std::pair(-1, -1)), 0);
+    EXPECT_GT(fromFolder.words[0], 0);
+    EXPECT_FALSE(fromFolder.introduction.empty());
+    EXPECT_EQ(fromPack.pictures, fromFolder.pictures);
+    EXPECT_EQ(fromPack.introduction, fromFolder.introduction);
+    EXPECT_EQ(fromPack.words, fromFolder.words);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ inline void resum(std::string& header) {
 // One entry: its header (of the given type) and its data, padded.
 inline std::string tarEntry(std::string_view name, std::string_view data, char type = '0') {
     std::string header = platform::LessonPack::fileHeader(name, data.size(), 0).value();
-    header[156] = type;
+    header.replace(156, 1, 1, type);  // the type field; indexing made GCC warn of a short string
     resum(header);
     std::string entry = header + std::string(data);
     entry.resize(platform::LessonPack::paddedSize(entry.size()), '\0');
