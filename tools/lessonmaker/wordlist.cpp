@@ -54,6 +54,7 @@ std::string styleSheet() {
            "td.signs { width: 62mm; }\n"
            "div.signs { position: relative; width: 60mm; aspect-ratio: " + area + "; }\n"
            "div.signs img { position: absolute; }\n"
+           "th.reading, td.reading { width: 45mm; }\n"
            "td.reading { font-style: italic; }\n"
            "@media screen { body { margin: 10mm auto; } }\n";
 }
@@ -82,7 +83,7 @@ std::string wordListHtml(const std::string& lessonName, const std::string& subti
         if (section.entries.empty()) continue;
         any = true;
         html += "<h2>" + escaped(section.title) + "</h2>\n<table>\n<thead><tr><th class=\"number\">#</th><th>Signs</th>"
-                "<th>Transliteration</th><th>Meaning</th></tr></thead>\n<tbody>\n";
+                "<th class=\"reading\">Transliteration</th><th>Meaning</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < section.entries.size(); ++i) writeEntry(html, i + 1, section.entries[i]);
         html += "</tbody>\n</table>\n";
     }
