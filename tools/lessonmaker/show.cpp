@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -10,11 +11,9 @@
 #include <iterator>
 #include <ostream>
 #include <set>
-#include <sstream>
 
 #include "platform/surface.h"
 #include "platform/toolkit.h"
-#include "shell/loadframe.h"
 #include "shell/pelorin.h"
 #include "shell/tutorframe.h"
 #include "tools/lessonmaker/pack.h"
