@@ -39,6 +39,26 @@ pictures=$(ls "$lesson/glyphs" | grep '\.gif$' | sort)
 [ "$pictures" == "$(sed 's|^glyphs/||' "$lesson/glyphs/glyphs.txt" | sort)" ] ||
     e2e_fail "the lesson's pictures are not those its glyph list names"
 
+# --- look at one word as the drill shows it, and print the word list ------------------
+word="$E2E_TMP/mother.png"
+"$bin/pelorin-make" --show 'G14:X1-B1' "$E2E_TMP/family" "$word" >"$E2E_TMP/show.out" 2>"$E2E_TMP/show.err" ||
+    e2e_fail "pelorin-make --show failed: $(cat "$E2E_TMP/show.err")"
+grep -q "^pelorin-make: wrote $word: \"G14:X1-B1\" as the Vocabulary drill shows it" "$E2E_TMP/show.out" ||
+    e2e_fail "pelorin-make --show said: $(cat "$E2E_TMP/show.out")"
+# A PNG the size of the drill's glyph area, with the signs' dark ink in it.
+[ "$(identify -format '%m %w %h' "$word")" == "PNG 432 104" ] ||
+    e2e_fail "--show wrote no 432 x 104 PNG: $(identify "$word" 2>&1)"
+ink=$(e2e_count_colour "$word" 0 0 432 104 42 32 24 12)
+[ "$ink" -gt 100 ] || e2e_fail "the picture --show wrote holds no signs ($ink pixels of ink)"
+"$bin/pelorin-make" --word-list "$E2E_TMP/family" "$lesson" >"$E2E_TMP/list.out" 2>"$E2E_TMP/list.err" ||
+    e2e_fail "pelorin-make --word-list failed: $(cat "$E2E_TMP/list.err")"
+grep -q " and $lesson/word-list.html: 15 signs drawn" "$E2E_TMP/list.out" ||
+    e2e_fail "pelorin-make --word-list does not name the list: $(cat "$E2E_TMP/list.out")"
+for meaning in man woman wife son daughter father mother brother sister child; do
+    grep -q "<td>$meaning</td>" "$lesson/word-list.html" || e2e_fail "the word list lacks '$meaning'"
+done
+grep -q '<img src="glyphs/G14.gif"' "$lesson/word-list.html" || e2e_fail "the word list does not show the lesson's pictures"
+
 # --- check it -----------------------------------------------------------------------
 status=0
 "$bin/pelorin-check" "$lesson" >"$E2E_TMP/check.out" 2>&1 || status=$?

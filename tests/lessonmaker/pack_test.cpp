@@ -450,11 +450,16 @@ TEST(PackProgram, ArgumentsAndFont) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--help"}, 0, false, "usage: pelorin-make [--font FILE] SOURCE_DIR OUT_DIR"},
+        {{"--help"}, 0, false, "usage: pelorin-make [--font FILE] [--word-list] SOURCE_DIR OUT_DIR"},
+        {{"--help"}, 0, false, "pelorin-make [--font FILE] --show SPELLING [SOURCE_DIR] OUT.png"},
         {{}, 2, true, "usage: pelorin-make"},
         {{kGood}, 2, true, "usage: pelorin-make"},
         {{kGood, "a", "b"}, 2, true, "usage: pelorin-make"},
         {{"--fast", kGood, "out"}, 2, true, "unknown option --fast"},
+        {{"--show", "G17"}, 2, true, "usage: pelorin-make"},
+        {{"--show", "G17", kGood, "a", "b.png"}, 2, true, "usage: pelorin-make"},
+        {{"--word-list", "--show", "G17", "b.png"}, 2, true, "usage: pelorin-make"},
+        {{"--word-list", kGood}, 2, true, "usage: pelorin-make"},
         {{"--font", "/nonexistent/font.ttf", kGood, "out"}, 2, true, "cannot open the font /nonexistent/font.ttf"},
         {{"--font=/nonexistent/font.ttf", kGood, "out"}, 2, true, "cannot open the font /nonexistent/font.ttf"},
     };

@@ -208,10 +208,8 @@ private:
 
     // "Read v, gloss" or "Read v (note)": the reading of the whole entry.
     void readHint(const DrillEntry& entry, std::size_t h) {
-        const std::string& hint = entry.hints[h];
-        if (!hint.starts_with("Read ")) return;
-        std::string_view value = std::string_view(hint).substr(5);
-        value = value.substr(0, std::min(value.find(", "), value.find(" (")));
+        if (!entry.hints[h].starts_with("Read ")) return;
+        std::string_view value = hintReading(entry.hints[h]);
         scheme(entry, hintName(h) + " reads " + quoted(value) + " and", value);
     }
 
@@ -386,6 +384,12 @@ std::string outsideScheme(std::string_view text, std::string_view extra) {
         return why;
     }
     return {};
+}
+
+std::string_view hintReading(std::string_view hint) {
+    if (!hint.starts_with("Read ")) return {};
+    std::string_view value = hint.substr(5);
+    return value.substr(0, std::min(value.find(", "), value.find(" (")));
 }
 
 std::vector<std::string> soundValues(const Sign& sign) {

@@ -19,6 +19,10 @@ inline constexpr std::string_view kSchemeLetters = "AiyawbpfmnrhHxXszSqkgtTdD";
 // transliteration scheme (...).
 std::string outsideScheme(std::string_view text, std::string_view extra);
 
+// The reading a hint "Read v, gloss" or "Read v (note)" gives of its whole
+// entry: v. Empty for a hint that does not begin "Read ".
+std::string_view hintReading(std::string_view hint);
+
 // A sign's sound values as its table lists them; none for "-".
 std::vector<std::string> soundValues(const Sign& sign);
 

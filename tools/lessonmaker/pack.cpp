@@ -7,13 +7,20 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 
+#include "lesson/vocabwords.h"
+#include "platform/image.h"
 #include "platform/lessonpack.h"
+#include "shell/pelorin.h"
 #include "tools/lessonmaker/artwork.h"
+#include "tools/lessonmaker/checks.h"
 #include "tools/lessonmaker/imagewrite.h"
 #include "tools/lessonmaker/quadrat.h"
+#include "tools/lessonmaker/show.h"
+#include "tools/lessonmaker/wordlist.h"
 #include "tools/pack/lessonfiles.h"
 
 namespace lessonmaker {
@@ -452,8 +459,90 @@ void writeLessonPack(const fs::path& folder, Diagnostics& problems, Diagnostics&
 
 }  // namespace
 
+const DrillKind* tutorDrill(const std::string& packFile) {
+    for (const DrillKind& d : Pelorin::builtInDrills()) {
+        if (packFile == d.dataFile) return &d;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// The drills the word list shows, and where each of their entries keeps
+// the transliteration and the meaning.
+struct ListedDrill {
+    const char* packFile;
+    std::string (*transliteration)(const SingleWord&);
+    std::string (*meaning)(const SingleWord&);
+};
+
+// A Vocabulary entry's answer is its meaning, and its hint "Read v" its
+// reading; a Transliteration entry's answer is the reading, and its first
+// hint the meaning.
+std::string readingHint(const SingleWord& word) {
+    for (const std::string& hint : word.hints()) {
+        if (std::string_view reading = hintReading(hint); !reading.empty()) return std::string(reading);
+    }
+    return {};
+}
+std::string answerOf(const SingleWord& word) { return word.definition(); }
+std::string firstHint(const SingleWord& word) { return word.hints().empty() ? std::string() : word.hints().front(); }
+
+constexpr ListedDrill kListedDrills[] = {
+    {"vocabulary.txt", readingHint, answerOf},
+    {"transliterate.txt", answerOf, firstHint},
+};
+
+// The name of the folder a path names, with or without a closing "/".
+std::string folderName(const std::string& dir) {
+    fs::path path = fs::path(dir).lexically_normal();
+    if (path.filename().empty()) path = path.parent_path();
+    if (path.filename().empty() || path.filename() == ".") path = fs::absolute(path).lexically_normal();
+    if (path.filename().empty()) path = path.parent_path();
+    return path.filename().string();
+}
+
+// The word list of the lesson just written into out. The drill files are
+// read back as the tutor reads them, and the tutor's own word layout places
+// the signs, from the sizes of the pictures just drawn.
+std::string wordListOf(const LessonSources& sources, const Drawings& drawings, const fs::path& out) {
+    ImageTable images;
+    for (const Drawing& d : drawings.all) {
+        images.push_back(std::make_shared<korvane::LoadImage>(platform::Image::fromSurface(d.picture)));
+    }
+    std::vector<WordListSection> sections;
+    for (const ListedDrill& listed : kListedDrills) {
+        const DrillKind* kind = tutorDrill(listed.packFile);
+        WordListSection section;
+        section.title = kind == nullptr ? listed.packFile : kind->title;
+        const VocabWords words((out / listed.packFile).string(), int(drawings.all.size()));
+        for (int w = 1; w <= words.getNumStored(); ++w) {
+            const SingleWord& word = words.words()[std::size_t(w - 1)];
+            WordListEntry entry;
+            entry.transliteration = listed.transliteration(word);
+            entry.meaning = listed.meaning(word);
+            const std::vector<platform::Rectangle> places = words.fetchPlaces(w, images);
+            std::size_t i = 0;
+            for (const SingleBox& box : word.boxes()) {
+                for (int glyph : box.glyphs()) {
+                    const Drawing& d = drawings.all[std::size_t(glyph - 1)];
+                    if (i < places.size()) entry.signs.push_back({d.file(), d.sign->code, places[i]});
+                    ++i;
+                }
+            }
+            section.entries.push_back(std::move(entry));
+        }
+        sections.push_back(std::move(section));
+    }
+    const std::string subtitle = sources.introduction.empty() ? std::string() : sources.introduction.front();
+    return wordListHtml(folderName(out.string()), subtitle, sections);
+}
+
+}  // namespace
+
 bool writePack(const LessonSources& sources, const SignRenderer& renderer, const std::string& outDir,
-               const std::string& copyrightFile, Diagnostics& problems, Diagnostics& notes, std::size_t* signsDrawn) {
+               const std::string& copyrightFile, Diagnostics& problems, Diagnostics& notes, std::size_t* signsDrawn,
+               WordList wordList) {
     std::size_t before = problems.size();
     const std::map<std::string, platform::Surface> measured =
         measureSigns(sources.signs, usedSigns(sources.drills), renderer, problems);
@@ -486,6 +575,9 @@ bool writePack(const LessonSources& sources, const SignRenderer& renderer, const
     removeStalePictures(out / kGlyphFolder, drawings, problems);
     if (!writeFixedImages(renderer, outDir)) problems.push_back(outDir + ": the fixed pictures could not be written");
     if (problems.size() == before) writeLessonPack(out, problems, notes);
+    if (problems.size() == before && wordList == WordList::Yes) {
+        writeFile(out / kWordListFile, wordListOf(sources, drawings, out), problems);
+    }
     return problems.size() == before;
 }
 
@@ -494,7 +586,8 @@ bool writePack(const LessonSources& sources, const SignRenderer& renderer, const
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pelorin-make [--font FILE] SOURCE_DIR OUT_DIR\n"
+    "usage: pelorin-make [--font FILE] [--word-list] SOURCE_DIR OUT_DIR\n"
+    "       pelorin-make [--font FILE] --show SPELLING [SOURCE_DIR] OUT.png\n"
     "Builds the lesson folder OUT_DIR from the lesson tables in SOURCE_DIR: the sign\n"
     "tables signs*.tsv, the drill tables phonetics.tsv, determinants.tsv, vocabulary.tsv\n"
     "and transliteration.tsv (a drill whose table is absent stays empty) and\n"
@@ -502,16 +595,30 @@ constexpr const char* kUsage =
     "OUT_DIR/lessons.tar, the lesson in one file for serving. A sign table's code point\n"
     "column may be left out: Unicode gives each code its code point. Nothing is written\n"
     "when the tables hold a problem or no entry. Then run pelorin-check OUT_DIR.\n"
-    "  --font FILE  the font to draw the signs from (default: ";
+    "  --word-list      also write OUT_DIR/word-list.html, the Vocabulary and\n"
+    "                   Transliteration words with their signs, to print\n"
+    "  --show SPELLING  write only OUT.png, the spelling's signs (quadrat notation, as\n"
+    "                   in the tables: G17-D21, N35:X1) as the drill screen shows\n"
+    "                   them, in the lesson of SOURCE_DIR when it is given, else\n"
+    "                   with any sign Unicode names\n"
+    "  --font FILE      the font to draw the signs from (default: ";
 
 void usage(std::ostream& stream) { stream << kUsage << kDefaultSignFont << ")\n"; }
 
 // What was made, on one line: where, the signs drawn and each drill's entries.
-std::string summary(const LessonSources& sources, std::size_t signsDrawn, const std::string& outDir) {
-    const fs::path pack = fs::path(outDir) / platform::kLessonPackFile;
+std::string summary(const LessonSources& sources, std::size_t signsDrawn, const std::string& outDir,
+                    WordList wordList) {
+    std::vector<std::string> written = {outDir};
     std::error_code error;
-    std::string line = "pelorin-make: wrote " + outDir + (fs::exists(pack, error) ? " and " + pack.string() : "") + ": " +
-                       std::to_string(signsDrawn) +
+    if (const fs::path pack = fs::path(outDir) / platform::kLessonPackFile; fs::exists(pack, error)) {
+        written.push_back(pack.string());
+    }
+    if (wordList == WordList::Yes) written.push_back((fs::path(outDir) / kWordListFile).string());
+    std::string names;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        names += (i == 0 ? "" : i + 1 == written.size() ? " and " : ", ") + written[i];
+    }
+    std::string line = "pelorin-make: wrote " + names + ": " + std::to_string(signsDrawn) +
                        (signsDrawn == 1 ? " sign" : " signs") + " drawn; entries:";
     for (std::size_t i = 0; i < sources.drills.size(); ++i) {
         const Drill& drill = sources.drills[i];
@@ -528,6 +635,8 @@ std::string summary(const LessonSources& sources, std::size_t signsDrawn, const 
 
 int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::string font = kDefaultSignFont;
+    std::optional<std::string> show;
+    WordList wordList = WordList::No;
     std::vector<std::string> folders;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--help" || args[i] == "-h") {
@@ -538,6 +647,12 @@ int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             font = args[++i];
         } else if (args[i].starts_with("--font=")) {
             font = args[i].substr(7);
+        } else if (args[i] == "--show" && i + 1 < args.size()) {
+            show = args[++i];
+        } else if (args[i].starts_with("--show=")) {
+            show = args[i].substr(7);
+        } else if (args[i] == "--word-list") {
+            wordList = WordList::Yes;
         } else if (args[i].starts_with("-") && args[i] != "-") {
             err << "pelorin-make: unknown option " << args[i] << "\n";
             usage(err);
@@ -546,7 +661,10 @@ int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             folders.push_back(args[i]);
         }
     }
-    if (folders.size() != 2) {
+    // --show writes one picture, not a lesson: a word list there would be a slip.
+    const bool goodUsage = show ? (folders.size() == 1 || folders.size() == 2) && wordList == WordList::No
+                                : folders.size() == 2;
+    if (!goodUsage) {
         usage(err);
         return 2;
     }
@@ -557,17 +675,34 @@ int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostrea
             << " (install Debian's fonts-noto-core, or name another font with --font)\n";
         return 2;
     }
+    if (show) {
+        ShowRequest request;
+        request.spelling = *show;
+        if (folders.size() == 2) request.tables = folders[0];
+        request.picture = folders.back();
+        return runShow(request, renderer, out, err);
+    }
     Diagnostics problems;
     LessonSources sources = readLessonSources(folders[0], problems);
     std::size_t signsDrawn = 0;
-    if (problems.empty()) writePack(sources, renderer, folders[1], kFontCopyrightFile, problems, sources.notes, &signsDrawn);
+    if (problems.empty()) {
+        writePack(sources, renderer, folders[1], kFontCopyrightFile, problems, sources.notes, &signsDrawn, wordList);
+    }
+    if (problems.empty() && wordList == WordList::No) {
+        // A word list left from an earlier build no longer matches the lesson.
+        std::error_code error;
+        if (const fs::path old = fs::path(folders[1]) / kWordListFile; fs::exists(old, error)) {
+            sources.notes.push_back(old.string() + ": note: made by an earlier build; pelorin-make --word-list " +
+                                    "writes it again for this lesson");
+        }
+    }
     for (const std::string& note : sources.notes) err << note << "\n";
     for (const std::string& problem : problems) err << problem << "\n";
     if (!problems.empty()) {
         err << "pelorin-make: " << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
         return 1;
     }
-    out << summary(sources, signsDrawn, folders[1]);
+    out << summary(sources, signsDrawn, folders[1], wordList);
     return 0;
 }
 

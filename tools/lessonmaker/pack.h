@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/drillkind.h"
 #include "tools/lessonmaker/signrender.h"
 #include "tools/lessonmaker/tables.h"
 
@@ -47,10 +48,18 @@ std::string fontLicence(const std::string& copyrightFile);
 // tables give the same bytes, and the bundled lesson can be held to its tables.
 inline constexpr long long kLessonPackTime = 0;
 
+// The tutor's drill that reads a lesson file (Drill::packFile); null for none.
+const DrillKind* tutorDrill(const std::string& packFile);
+
+// Whether writePack writes the printable word list (wordlist.h) too.
+enum class WordList { No, Yes };
+
 // Writes the whole pack into outDir: the pictures of the signs the spellings
 // use and their list, the drill files, the introduction, the fixed pictures
 // and the font licence, and removes sign pictures no spelling uses any more;
-// then lessons.tar of the files the tutor reads, as pelorin-pack makes it.
+// then lessons.tar of the files the tutor reads, as pelorin-pack makes it,
+// and, when asked, the word list of the Vocabulary and Transliteration
+// drills beside them (not in lessons.tar: the tutor never reads it).
 // Everything is drawn and laid out before the first file is written, so a
 // sign the font lacks or a box that cannot be laid out leaves the old pack as
 // it was. False, with messages in problems, on any failure; notes receive
@@ -58,10 +67,11 @@ inline constexpr long long kLessonPackTime = 0;
 // number of sign pictures.
 bool writePack(const LessonSources& sources, const SignRenderer& renderer, const std::string& outDir,
                const std::string& copyrightFile, Diagnostics& problems, Diagnostics& notes,
-               std::size_t* signsDrawn = nullptr);
+               std::size_t* signsDrawn = nullptr, WordList wordList = WordList::No);
 
 // The program pelorin-make; args without the program's name. Returns the exit
-// status: 0 done, 1 problems in the tables or while writing, 2 bad usage or no font.
+// status: 0 done, 1 problems in the tables, the spelling to show or while
+// writing, 2 bad usage or no font.
 int runMake(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace lessonmaker

@@ -28,6 +28,7 @@ struct QuadratNode {
     Kind kind = Kind::Sign;
     std::string code;                   // Sign only
     std::vector<QuadratNode> children;  // Row and Column: two or more
+    bool operator==(const QuadratNode&) const = default;
 };
 
 struct ParsedSpelling {

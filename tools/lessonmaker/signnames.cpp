@@ -51,4 +51,24 @@ char32_t hieroglyphCodePoint(std::string_view code) {
     return 0;
 }
 
+std::vector<std::string> hieroglyphCodes() {
+    std::vector<std::string> codes;
+    for (const Named& n : kNames) {
+        // The name's letters, its number without the leading zeros, its variant: "AA032A" -> "Aa32a".
+        std::string_view name = n.name;
+        const std::size_t digits = name.find_first_of("0123456789");
+        if (digits == 0 || digits == std::string_view::npos) continue;
+        const std::size_t variant = std::min(name.find_first_not_of("0123456789", digits), name.size());
+        std::string code(1, name[0]);
+        for (char c : name.substr(1, digits - 1)) code += char(c - 'A' + 'a');
+        std::size_t first = digits;
+        while (first + 1 < variant && name[first] == '0') ++first;
+        code += name.substr(first, variant - first);
+        for (char c : name.substr(variant)) code += char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        // Only names that spell a code back are codes.
+        if (isGardinerCode(code) && unicodeSpelling(code) == name) codes.push_back(std::move(code));
+    }
+    return codes;
+}
+
 }  // namespace lessonmaker

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lessonmaker {
 
@@ -21,5 +22,8 @@ std::string_view hieroglyphName(char32_t codePoint);
 
 // The code point whose name spells the code, or 0 when Unicode has no such sign.
 char32_t hieroglyphCodePoint(std::string_view code);
+
+// The code of every sign Unicode names, in code point order ("A1", "Aa1", "N35a").
+std::vector<std::string> hieroglyphCodes();
 
 }  // namespace lessonmaker

@@ -414,6 +414,32 @@ void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostic
     });
 }
 
+std::optional<std::vector<QuadratNode>> readSpelling(std::string_view spelling, const std::set<std::string>& codes,
+                                                     const std::string& where, Diagnostics& problems,
+                                                     const std::set<std::string>& unread) {
+    ParsedSpelling parsed = parseSpelling(spelling);
+    if (!parsed.ok()) {
+        problems.push_back(where + ": spelling " + parsed.error);
+        return std::nullopt;
+    }
+    bool known = true;
+    std::set<std::string> reported;  // a sign used twice is reported once
+    for (const QuadratNode& box : parsed.boxes) {
+        for (const std::string& code : signCodes(box)) {
+            if (codes.contains(code)) continue;
+            // The spelling is refused either way; a sign whose own line could
+            // not be read is reported there, not again here.
+            known = false;
+            if (!unread.contains(code) && reported.insert(code).second) {
+                problems.push_back(where + ": unknown sign code " + code + " in spelling \"" + std::string(spelling) +
+                                   "\"" + unknownCodeAdvice(code, codes));
+            }
+        }
+    }
+    if (!known) return std::nullopt;
+    return std::move(parsed.boxes);
+}
+
 Drill readDrillTable(const std::string& path, const std::vector<Sign>& signs, Diagnostics& problems,
                      const std::set<std::string>& unread, Diagnostics* notes) {
     Drill drill;
@@ -452,31 +478,15 @@ Drill readDrillTable(const std::string& path, const std::vector<Sign>& signs, Di
                 good = false;
             }
         }
-        ParsedSpelling spelling = parseSpelling(columns[1]);
-        if (!spelling.ok()) {
-            problems.push_back(where + ": spelling " + spelling.error);
-            good = false;
-        }
-        std::set<std::string> reported;  // a sign used twice is reported once
-        for (const QuadratNode& box : spelling.boxes) {
-            for (const std::string& code : signCodes(box)) {
-                if (codes.contains(code)) continue;
-                // The entry is dropped either way; a sign whose own line could
-                // not be read is reported there, not again here.
-                good = false;
-                if (!unread.contains(code) && reported.insert(code).second) {
-                    problems.push_back(where + ": unknown sign code " + code + " in spelling \"" +
-                                       std::string(columns[1]) + "\"" + unknownCodeAdvice(code, codes));
-                }
-            }
-        }
+        std::optional<std::vector<QuadratNode>> boxes = readSpelling(columns[1], codes, where, problems, unread);
+        if (!boxes) good = false;
         for (std::size_t h = 2; h < columns.size(); ++h) {
             std::string hint;
             good = lessonText(columns[h], "hint " + std::to_string(h - 1), where, problems, hint) && good;
             entry.hints.push_back(std::move(hint));
         }
         if (!good) return;
-        entry.boxes = std::move(spelling.boxes);
+        entry.boxes = std::move(*boxes);
         drill.entries.push_back(std::move(entry));
     });
     return drill;

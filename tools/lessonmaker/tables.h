@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -74,6 +75,15 @@ struct LessonSources {
 // (a header row skipped, the file read as Windows-1252).
 void readSignTable(const std::string& path, std::vector<Sign>& known, Diagnostics& problems,
                    std::set<std::string>* unread = nullptr, Diagnostics* notes = nullptr);
+
+// A spelling as the drill tables write it (quadrat notation), every sign
+// held to the codes of the sign tables: its boxes, or nothing when it is
+// malformed or names a sign not among codes, with each problem told as
+// "where: ...". A code in unread belongs to a sign line already reported,
+// and is not reported again.
+std::optional<std::vector<QuadratNode>> readSpelling(std::string_view spelling, const std::set<std::string>& codes,
+                                                     const std::string& where, Diagnostics& problems,
+                                                     const std::set<std::string>& unread = {});
 
 // One drill table; every sign of a spelling must be among signs. Codes in
 // unread belong to sign lines already reported, and are not reported again.
