@@ -275,6 +275,16 @@ std::unique_ptr<Backend> makeScreenBackend() {
     // costs about a second before the first window shows.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
+    // With no display to reach, SDL falls back to drawing into memory, and
+    // the tutor would run where nobody can see it, for good. Those drivers
+    // count as a display only when asked for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+        (asked == nullptr || SDL_strcasecmp(asked, driver) != 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return nullptr;
+    }
     SDL_StartTextInput();
     return std::make_unique<SdlBackend>();
 }

@@ -93,13 +93,17 @@ status=0
 # The packaged generator builds a lesson from the packaged starter tables.
 "$tmp/root/usr/bin/pelorin-make" "$tmp/root/usr/share/pelorin-make/starter" "$tmp/starter-lesson" >"$tmp/make.out" 2>&1 ||
     fail "the packaged pelorin-make cannot build the starter lesson: $(cat "$tmp/make.out")"
-# Without a display the tutor itself says so: the launcher found it and the lessons.
-status=0
-(cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u PELORIN_LESSONS SDL_VIDEODRIVER=x11 "$tmp/root/usr/bin/pelorin") \
-    >/dev/null 2>"$tmp/err" || status=$?
-[ "$status" -eq 1 ] && grep -q "^pelorin: cannot open the display" "$tmp/err" ||
-    fail "the packaged launcher did not reach the tutor (status $status): $(cat "$tmp/err")"
-grep -qxF "pelorin: opening the installed lessons in $tmp/root/usr/share/pelorin (no lesson named, and the current folder is no lesson)" "$tmp/err" ||
-    fail "the packaged launcher does not say it opens the packaged lessons: $(cat "$tmp/err")"
+# Without a display the tutor itself says so: the launcher found it and the lessons. Left to choose, SDL
+# falls back to drawing into memory, where the tutor would run unseen for good; the timeout only turns
+# that fault into a failure instead of a hang.
+for driver in x11 ""; do
+    status=0
+    (cd / && env -u DISPLAY -u WAYLAND_DISPLAY -u PELORIN_LESSONS -u SDL_VIDEODRIVER ${driver:+SDL_VIDEODRIVER=$driver} \
+        timeout 120 "$tmp/root/usr/bin/pelorin") >/dev/null 2>"$tmp/err" || status=$?
+    [ "$status" -eq 1 ] && grep -q "^pelorin: cannot open the display" "$tmp/err" ||
+        fail "the packaged launcher did not reach the tutor, or the tutor ran without a display (SDL_VIDEODRIVER '$driver', status $status): $(cat "$tmp/err")"
+    grep -qxF "pelorin: opening the installed lessons in $tmp/root/usr/share/pelorin (no lesson named, and the current folder is no lesson)" "$tmp/err" ||
+        fail "the packaged launcher does not say it opens the packaged lessons: $(cat "$tmp/err")"
+done
 
 echo "package: $(basename "$deb") checked"
