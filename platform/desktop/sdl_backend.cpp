@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/desktop/scale_env.h"
 #include "platform/desktop/sdl_keys.h"
 #include "platform/toolkit.h"
 

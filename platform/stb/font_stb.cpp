@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font_face.h"
+#include "platform/stb/font_stb.h"
 
 namespace platform {
 
