@@ -1,4 +1,9 @@
 // The desktop's font faces: FreeType through SDL2_ttf, files found by fontconfig.
+//
+// Implements: openFaceFile (openTtfFace), bundledFaceFolders (where Debian puts
+// the tutor's face), findSystemFaceFile and releaseSystemFaceLookup
+// (fontconfig).
+// Leaves out: characters beyond Latin-1, which the tutor never draws.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
