@@ -51,13 +51,10 @@ public:
 
 // The scale a text names ("2", "1.5"): a number from 1 to 4, else nothing.
 std::optional<double> parseScale(std::string_view text);
-// The desktop's scale as the user set it: PELORIN_SCALE, else GDK_SCALE (as
-// GTK programs take it), else 1. A value that is not a scale from 1 to 4 is
-// named on the standard error stream and ignored.
-double scaleFromEnvironment();
 
 // The display of this system, from the per-system backend file that the build
-// picks (SDL on the desktop, the page in a browser); null when it cannot be
+// picks (SDL on the desktop, the page in a browser, the headless display for
+// the headless system); null when it cannot be
 // opened.
 std::unique_ptr<Backend> makeScreenBackend();
 // Windows in memory, with input injected through the toolkit (tests, tools),

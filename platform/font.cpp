@@ -125,11 +125,6 @@ FontBytes readFontFile(const std::string& path) {
     return bytes;
 }
 
-const std::vector<std::string>& bundledFaceFolders() {
-    static const std::vector<std::string> folders = {"/usr/share/fonts/truetype/noto", "/fonts"};
-    return folders;
-}
-
 std::vector<FaceFile> faceFileCandidates(std::string_view family, int style, int pixelSize,
                                          const std::vector<std::string>& folders) {
     std::vector<FaceFile> candidates;

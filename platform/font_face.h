@@ -23,6 +23,17 @@ struct FaceFile {
 using FontBytes = std::shared_ptr<const std::vector<unsigned char>>;
 using FaceOpener = std::shared_ptr<FontFace> (*)(const FaceFile&, int pixelSize);
 
+// --- The system's font services: desktop/font_ttf.cpp, web/font_web.cpp,
+// headless/font_headless.cpp.
+
+// The folders searched for the tutor's own face before any system lookup.
+const std::vector<std::string>& bundledFaceFolders();
+std::shared_ptr<FontFace> openFaceFile(const FaceFile& file, int pixelSize);
+// What the system's font lookup picks for a family ("sans-serif" included).
+bool findSystemFaceFile(std::string_view family, int style, int pixelSize, FaceFile& out);
+// Hands back what the lookup holds; called once at exit if it was used.
+void releaseSystemFaceLookup();
+
 // --- Portable (font.cpp) ---------------------------------------------------
 
 // Latin-1's two blocks of control characters (C0, and DEL with C1).
@@ -40,10 +51,6 @@ std::shared_ptr<FontFace> fixedFace();
 // when it cannot be read or is empty.
 FontBytes readFontFile(const std::string& path);
 
-// The folders searched for the tutor's own face before any system lookup: where
-// Debian's fonts-noto-core puts it, and where the web build ships its subsets.
-const std::vector<std::string>& bundledFaceFolders();
-
 // The files to try for a request, best first. "Dialog" and "Arial" name one
 // face everywhere: Noto Sans, looked for in `folders`, and only when it is
 // missing the system's sans-serif face. Other families are left to the
@@ -53,22 +60,5 @@ std::vector<FaceFile> faceFileCandidates(std::string_view family, int style, int
 
 // The first candidate that opens, else the fixed face; never null.
 std::shared_ptr<FontFace> openFirstFace(const std::vector<FaceFile>& candidates, int pixelSize, FaceOpener open);
-
-// --- The system's font services: font_ttf.cpp on the desktop, font_web.cpp in the browser.
-
-std::shared_ptr<FontFace> openFaceFile(const FaceFile& file, int pixelSize);
-// What the system's font lookup picks for a family ("sans-serif" included).
-bool findSystemFaceFile(std::string_view family, int style, int pixelSize, FaceFile& out);
-// Hands back what the lookup holds; called once at exit if it was used.
-void releaseSystemFaceLookup();
-
-// --- The faces themselves; null when the file cannot be used ---------------
-
-// FreeType through SDL2_ttf (font_ttf.cpp, desktop).
-std::shared_ptr<FontFace> openTtfFace(const FaceFile& file, int pixelSize);
-// stb_truetype, with FreeType's metrics (font_stb.cpp: the browser's, and
-// built natively for its tests).
-std::shared_ptr<FontFace> openStbFace(const FaceFile& file, int pixelSize);
-std::shared_ptr<FontFace> openStbFace(FontBytes bytes, long index, int pixelSize);
 
 }  // namespace platform

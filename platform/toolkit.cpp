@@ -355,17 +355,6 @@ std::optional<double> parseScale(std::string_view text) {
     return value;
 }
 
-double scaleFromEnvironment() {
-    for (const char* name : {"PELORIN_SCALE", "GDK_SCALE"}) {
-        const char* value = std::getenv(name);
-        if (value == nullptr || *value == '\0') continue;
-        if (auto scale = parseScale(value)) return *scale;
-        std::fprintf(stderr, "%s=%.40s is not a scale from 1 to 4; drawing at scale 1\n", name, value);
-        return 1.0;
-    }
-    return 1.0;
-}
-
 void Toolkit::setScale(double scale) {
     scale = scale >= 1.0 && scale <= 4.0 ? scale : 1.0;
     if (scale == scale_) return;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Configures and builds Pelorin with CMake and Ninja.
-#   scripts/build.sh [release|debug|asan|tsan|fuzz|web] [extra CMake options...]
+#   scripts/build.sh [release|debug|asan|tsan|fuzz|headless|web] [extra CMake options...]
 # Each kind has its own build folder, build/<kind>, so switching kinds never rebuilds the others.
+# headless builds the tutor for the headless system (PELORIN_SYSTEM=headless): no display and none
+# of the desktop's libraries.
 # web builds the tutor for the browser with Emscripten and assembles a static site in build/web/site
 # (or in $PELORIN_WEB_DIR/site).
 set -euo pipefail
@@ -53,8 +55,9 @@ case "$kind" in
   asan)    options=(-DCMAKE_BUILD_TYPE=Debug -DPELORIN_SANITIZE=ON) ;;
   tsan)    options=(-DCMAKE_BUILD_TYPE=Debug -DPELORIN_TSAN=ON) ;;
   fuzz)    options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_FUZZ=ON -DPELORIN_BUILD_BENCH=OFF) ;;
+  headless) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORIN_SYSTEM=headless) ;;
   *)
-    echo "usage: scripts/build.sh [release|debug|asan|tsan|fuzz|web] [extra CMake options...]" >&2
+    echo "usage: scripts/build.sh [release|debug|asan|tsan|fuzz|headless|web] [extra CMake options...]" >&2
     exit 2
     ;;
 esac

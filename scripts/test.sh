@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: first a release build (unit, GUI and end-to-end tests),
-# then a build with AddressSanitizer and UndefinedBehaviorSanitizer (all but the end-to-end tests),
-# the threaded paths under ThreadSanitizer, a short run of every fuzz target, and the web build in
-# headless Chromium.
+# then the headless system's build (no display, no system library), a build with AddressSanitizer
+# and UndefinedBehaviorSanitizer (all but the end-to-end tests), the threaded paths under
+# ThreadSanitizer, a short run of every fuzz target, and the web build in headless Chromium.
 # Exits non-zero if any build or any test fails.
 set -euo pipefail
 
@@ -21,6 +21,12 @@ ctest --test-dir build/release "${ctest_common[@]}" --parallel 2 --no-tests=erro
   failed+=("release tests")
 ctest --test-dir build/release "${ctest_common[@]}" -L e2e ||
   failed+=("release end-to-end tests")
+
+# The headless system: the tutor and the tools built with none of the desktop's libraries, checked
+# on the programs themselves, and the tutor started up to its main menu.
+scripts/build.sh headless -DPELORIN_WERROR=ON
+ctest --test-dir build/headless "${ctest_common[@]}" --no-tests=error ||
+  failed+=("headless system tests")
 
 # The sanitizer build uses clang, so every run also proves the code builds warning-free with both compilers.
 CC=clang CXX=clang++ scripts/build.sh asan -DPELORIN_WERROR=ON -DPELORIN_BUILD_BENCH=OFF

@@ -1,4 +1,8 @@
 // Fetching over libcurl (the desktop): http, https and file URLs.
+//
+// Implements: fetchUrl and fetchText for http, https and file URLs; FetchAhead,
+// which asks for nothing ahead.
+// Leaves out: redirects, which are never followed.
 #include <curl/curl.h>
 #include <sys/stat.h>
 

@@ -1,4 +1,9 @@
 // The desktop's font faces: FreeType through SDL2_ttf, files found by fontconfig.
+//
+// Implements: openFaceFile (openTtfFace), bundledFaceFolders (where Debian puts
+// the tutor's face), findSystemFaceFile and releaseSystemFaceLookup
+// (fontconfig).
+// Leaves out: characters beyond Latin-1, which the tutor never draws.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -11,7 +16,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/font_face.h"
+#include "platform/desktop/font_ttf.h"
 
 namespace platform {
 
@@ -179,6 +184,12 @@ std::shared_ptr<FontFace> openTtfFace(const FaceFile& file, int pixelSize) {
     if (file.synthesiseItalic) ttfStyle |= TTF_STYLE_ITALIC;
     TTF_SetFontStyle(font, ttfStyle);
     return std::make_shared<TtfFace>(std::move(lib), font, std::move(bytes));
+}
+
+// Where Debian's fonts-noto-core puts the tutor's face.
+const std::vector<std::string>& bundledFaceFolders() {
+    static const std::vector<std::string> folders = {"/usr/share/fonts/truetype/noto"};
+    return folders;
 }
 
 std::shared_ptr<FontFace> openFaceFile(const FaceFile& file, int pixelSize) { return openTtfFace(file, pixelSize); }

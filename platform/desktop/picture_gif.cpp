@@ -1,6 +1,9 @@
 // GIF pictures on the desktop, through giflib. Only the first frame is read,
 // record by record, so that its declared size is checked before any pixel
 // memory exists (giflib's DGifSlurp would allocate every frame first).
+//
+// Implements: picture::decodeGif.
+// Leaves out: every frame after the first.
 
 #include <gif_lib.h>
 

@@ -1,6 +1,9 @@
 // JPEG pictures on the desktop, through libjpeg-turbo's libjpeg API. libjpeg
 // reports errors by calling error_exit, which must not return (the default
 // one ends the process); ours jumps back to the decoder with longjmp.
+//
+// Implements: picture::decodeJpeg.
+// Leaves out: colour profiles embedded in a file, which are not applied.
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first

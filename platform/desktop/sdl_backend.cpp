@@ -5,6 +5,10 @@
 // At a scale above 1 (PELORIN_SCALE for a high-density screen) an SDL window
 // and its place on the screen are in device pixels, the toolkit's logical
 // ones times the scale, and pointer input is divided back.
+//
+// Implements: Backend over SDL2, makeScreenBackend, releaseThreadDisplayState.
+// Leaves out: a scale that changes while the program runs: it starts at
+// scale_env.cpp's.
 #include <SDL.h>
 
 #include <cmath>
@@ -12,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/desktop/scale_env.h"
 #include "platform/desktop/sdl_keys.h"
 #include "platform/toolkit.h"
 

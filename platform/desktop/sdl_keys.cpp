@@ -1,3 +1,5 @@
+// Implements: the names of SDL's keys for the KeyTranslator.
+// Leaves out: the translation itself, which is portable (keys.cpp).
 #include "platform/desktop/sdl_keys.h"
 
 #include "platform/event.h"

@@ -1,4 +1,7 @@
 // PNG files for window snapshots, through libpng (the desktop).
+//
+// Implements: savePng and loadPng, through libpng.
+// Leaves out: PNGs of other kinds than savePng writes, when loading.
 #include <png.h>
 
 #include <csetjmp>

@@ -1,6 +1,9 @@
 // The display without a screen: windows keep what was last presented of them
 // in memory, where tests read it back, and input comes only from calls that
 // tests make on the toolkit, through the same dispatch as real input.
+//
+// Implements: makeHeadlessBackend, the display of every build.
+// Leaves out: a screen, and input other than what a program injects.
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>

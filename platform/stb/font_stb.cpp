@@ -7,6 +7,9 @@
 // every table, cmap, loca entry and glyph outline that stb_truetype would read
 // for the 256 Latin-1 characters is bounds-checked, and a file that fails any
 // check is refused (the caller then uses the fixed face).
+//
+// Implements: openStbFace, for the systems that list the stb unit.
+// Leaves out: FreeType's hinting of the glyph masks.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #include <stb/stb_truetype.h>
@@ -22,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/font_face.h"
+#include "platform/stb/font_stb.h"
 
 namespace platform {
 

@@ -6,6 +6,9 @@
 // early with grey. So the file's structure is read here first: the caps are
 // checked before stb_image sees a byte, and what the desktop decoders refuse
 // for its structure is refused before stb_image is asked.
+//
+// Implements: picture::stb::decodeGif and decodeJpeg.
+// Leaves out: what picture_stb.h lists.
 
 #include "platform/stb/picture_stb.h"
 

@@ -1,5 +1,8 @@
 // PNG files for window snapshots, through stb (the browser, which has no
 // libpng). The decoders are compiled into this file only, and only for PNG.
+//
+// Implements: savePng and loadPng, through stb_image_write and stb_image.
+// Leaves out: PNGs of other kinds than savePng writes, when loading.
 #include <cstdio>
 #include <memory>
 #include <vector>

@@ -9,6 +9,10 @@
 // The page's thread takes no lock here: an answer goes into a queue that
 // takes none (page_queue.h) and rings a bell; the program's threads take the
 // answers out under the registry's lock whenever they come to it.
+//
+// Implements: fetchUrl and fetchText for http and https URLs, and FetchAhead,
+// through the fetch API.
+// Leaves out: file URLs, which a page cannot read.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>

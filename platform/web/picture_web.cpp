@@ -1,5 +1,8 @@
 // The browser has neither giflib nor libjpeg: its pictures are decoded by
 // stb_image, held to the same caps and results (platform/stb/picture_stb.cpp).
+//
+// Implements: picture::decodeGif and picture::decodeJpeg, with stb_image.
+// Leaves out: what stb_image cannot decode (picture_stb.h lists it).
 
 #include "platform/stb/picture_stb.h"
 

@@ -7,6 +7,10 @@
 // (platform/web/pelorin_lib.js), and input from the page goes into a
 // fixed-size queue that takes no lock and allocates nothing (page_queue.h;
 // the rule is in platform/web/README.md), then rings the event thread's bell.
+//
+// Implements: Backend in a web page, makeScreenBackend,
+// releaseThreadDisplayState.
+// Leaves out: native windows: each window is a canvas in the page.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>

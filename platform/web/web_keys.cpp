@@ -1,3 +1,5 @@
+// Implements: the names of the browser's keys for the KeyTranslator.
+// Leaves out: the translation itself, which is portable (keys.cpp).
 #include "platform/web/web_keys.h"
 
 #include <cstdlib>

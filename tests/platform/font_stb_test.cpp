@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/font_ttf.h"
 #include "platform/font_face.h"
+#include "platform/stb/font_stb.h"
 #include "tests/support/tempfolder.h"
 
 namespace platform {

@@ -190,32 +190,6 @@ TEST(ScaleSetting, OnlyNumbersFromOneToFourAreScales) {
     for (const Case& c : cases) EXPECT_EQ(parseScale(c.text), c.scale) << '"' << c.text << '"';
 }
 
-TEST(ScaleSetting, PelorinScaleComesBeforeGdkScaleAndBadValuesMeanOne) {
-    struct Case {
-        const char* pelorin;  // null: unset
-        const char* gdk;
-        double scale;
-    };
-    const Case cases[] = {
-        {nullptr, nullptr, 1.0}, {"2", nullptr, 2.0}, {nullptr, "2", 2.0},
-        {"1.5", "2", 1.5},       {"big", "2", 1.0},   {"", "3", 3.0},
-    };
-    for (const Case& c : cases) {
-        auto set = [](const char* name, const char* value) {
-            if (value != nullptr) {
-                setenv(name, value, 1);
-            } else {
-                unsetenv(name);
-            }
-        };
-        set("PELORIN_SCALE", c.pelorin);
-        set("GDK_SCALE", c.gdk);
-        EXPECT_EQ(scaleFromEnvironment(), c.scale) << (c.pelorin ? c.pelorin : "-") << " " << (c.gdk ? c.gdk : "-");
-    }
-    unsetenv("PELORIN_SCALE");
-    unsetenv("GDK_SCALE");
-}
-
 // A window holds device pixels at the toolkit's scale, and a change of scale
 // (the page moved to another screen) gives it a new surface and a repaint;
 // layout and input stay logical.
