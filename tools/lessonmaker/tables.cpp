@@ -11,11 +11,23 @@
 #include <set>
 #include <utility>
 
+#include "shell/pelorin.h"
 #include "tools/lessonmaker/checks.h"
 #include "tools/lessonmaker/signnames.h"
 #include "tools/slips.h"
 
 namespace lessonmaker {
+
+const std::vector<DrillFiles>& drillFiles() {
+    static const std::vector<DrillFiles> files = [] {
+        std::vector<DrillFiles> inOrder;
+        for (const DrillKind& d : drillsBy(Pelorin::builtInDrills(), &DrillKind::menuOrder)) {
+            inOrder.push_back({d.table, d.dataFile});
+        }
+        return inOrder;
+    }();
+    return files;
+}
 
 namespace {
 
@@ -540,7 +552,7 @@ Meant meantTable(const std::string& file, const std::vector<std::string>& read) 
         }
     }
     std::vector<std::pair<std::string, std::string>> tables;  // name, another stem it may be given
-    for (const DrillFiles& files : kDrillFiles) tables.emplace_back(files.table, beforeDot(files.packFile));
+    for (const DrillFiles& files : drillFiles()) tables.emplace_back(files.table, beforeDot(files.packFile));
     tables.emplace_back(kIntroductionFile, "");
     for (const auto& [table, alias] : tables) {
         const std::string tableStem = beforeDot(table);
@@ -602,7 +614,7 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
     std::sort(files.begin(), files.end());
     std::vector<std::string> signTables, read;  // read: the files of the folder that are read
     for (const std::string& name : files) {
-        bool drillTable = std::any_of(std::begin(kDrillFiles), std::end(kDrillFiles),
+        bool drillTable = std::any_of(drillFiles().begin(), drillFiles().end(),
                                       [&](const DrillFiles& d) { return name == d.table; });
         if (isSignTableName(name)) signTables.push_back(name);
         if (isSignTableName(name) || drillTable || name == kIntroductionFile) read.push_back(name);
@@ -647,7 +659,7 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
                      [](const Sign& a, const Sign& b) { return gardinerLess(a.code, b.code); });
 
     std::size_t entries = 0;
-    for (const DrillFiles& names : kDrillFiles) {
+    for (const DrillFiles& names : drillFiles()) {
         // A lesson need not have every drill: an absent table gives an empty
         // drill file, and the tutor shows that drill without words.
         fs::path table = fs::path(dir) / names.table;
