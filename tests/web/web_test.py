@@ -1358,7 +1358,10 @@ def case_tap_storm(s):
 
 
 MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
-DRILL_FILES = ("phonetics.txt", "determinants.txt", "vocabulary.txt", "transliterate.txt")
+# The drill files in the main menu's order, from the tutor's drill table.
+DRILL_FILES = tuple(subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                                                 "drill-files.sh")],
+                                   check=True, capture_output=True, text=True).stdout.split())
 # The tutor's text files, which it asks the server for even when the pack holds them.
 TEXT_FILES = ("glyphs/glyphs.txt", "introduction.txt", *DRILL_FILES)
 # Whether the page is reading the lesson pack ahead of Start.
