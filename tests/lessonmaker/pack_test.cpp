@@ -375,9 +375,9 @@ TEST_F(PackTest, TheSlipsTeachersMakeNeverLoseALesson) {
          },
          1,
          {"words.tsv: note: not read; pelorin-make reads signs*.tsv, phonetics.tsv",
-          ": no drill table gives an entry, so nothing is written; pelorin-make reads phonetics.tsv, determinants.tsv, "
-          "vocabulary.tsv and transliteration.tsv, and the folder holds introduction.txt, signs-words.tsv, signs.tsv, "
-          "words.tsv"},
+          ": no drill table gives an entry, so nothing is written; pelorin-make reads " +
+              lessonmaker::drillTableNames() +
+              ", and the folder holds introduction.txt, signs-words.tsv, signs.tsv, words.tsv"},
          "wrote", true},
         {"sings-words.tsv", renamed("signs-words.tsv", "sings-words.tsv"), 1,
          {"sings-words.tsv: not read: sign tables are named signs*.tsv; rename the file signs-words.tsv"},

@@ -183,7 +183,9 @@ class ShutDownTest : public TutorTest {};
 
 TEST_F(ShutDownTest, EscapeAndTheCloseBoxEndTheProgramFromEveryScreen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int panel = TutorWindow::MAIN_PANEL; panel <= TutorWindow::DETER_PANEL; ++panel) {
+    std::vector<int> screens = {TutorWindow::MAIN_PANEL, TutorWindow::INTRO_PANEL};
+    for (const DrillKind& d : tutor().drills()) screens.push_back(d.panel);
+    for (int panel : screens) {
         EXPECT_EXIT(
             {
                 tutor().showPanel(panel);

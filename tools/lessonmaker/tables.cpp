@@ -582,8 +582,23 @@ void firstWordsOf(const std::string& path, std::set<std::string>& words) {
     }
 }
 
-constexpr const char* kReadNames =
-    "signs*.tsv, phonetics.tsv, determinants.tsv, vocabulary.tsv, transliteration.tsv and introduction.txt";
+// Names listed as a sentence says them: "a, b and c".
+std::string inWords(const std::vector<std::string>& names) {
+    std::string said;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) said += i + 1 == names.size() ? " and " : ", ";
+        said += names[i];
+    }
+    return said;
+}
+
+// Every file name pelorin-make reads, for a note about one it does not.
+std::string readNames() {
+    std::vector<std::string> names = {"signs*.tsv"};
+    for (const DrillFiles& files : drillFiles()) names.push_back(files.table);
+    names.emplace_back(kIntroductionFile);
+    return inWords(names);
+}
 
 // Names of files, at most a few, for a message.
 std::string someNames(const std::vector<std::string>& names) {
@@ -646,7 +661,7 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
                 firstWordsOf(path, unread);
                 break;
             case Meant::Kind::Nothing:
-                sources.notes.push_back(path + ": note: not read; pelorin-make reads " + kReadNames);
+                sources.notes.push_back(path + ": note: not read; pelorin-make reads " + readNames());
                 break;
         }
     }
@@ -678,13 +693,19 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
     // A lesson without a single word would replace a good one with an empty tutor.
     if (entries == 0) {
         problems.push_back(dir + ": no drill table gives an entry, so nothing is written; pelorin-make reads " +
-                           "phonetics.tsv, determinants.tsv, vocabulary.tsv and transliteration.tsv, and " +
+                           drillTableNames() + ", and " +
                            (files.empty() ? std::string("the folder holds no file") : "the folder holds " + someNames(files)));
     }
     // Tables that did not read cleanly lack entries, and holding the rest to
     // them would only report what is missing twice.
     if (problems.empty()) checkLessonSources(sources, problems);
     return sources;
+}
+
+std::string drillTableNames() {
+    std::vector<std::string> names;
+    for (const DrillFiles& files : drillFiles()) names.push_back(files.table);
+    return inWords(names);
 }
 
 }  // namespace lessonmaker

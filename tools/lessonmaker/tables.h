@@ -47,6 +47,8 @@ struct DrillFiles {
     std::string packFile;
 };
 const std::vector<DrillFiles>& drillFiles();
+// Their tables' names as a sentence lists them: "a, b and c".
+std::string drillTableNames();
 
 inline constexpr const char* kIntroductionFile = "introduction.txt";
 
