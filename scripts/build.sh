@@ -40,7 +40,11 @@ build_web() {
   # The page script takes its drill files from the drill table.
   local drills
   drills=$(scripts/drill-files.sh | sed "s/.*/'&'/" | paste -sd, - | sed 's/,/, /g')
-  sed "s|@DRILL_FILES@|[$drills]|" tools/web/pelorin-start.js >"$site"/pelorin-start.js
+  sed "s|/\* @DRILL_FILES@ \*/ null|[$drills]|" tools/web/pelorin-start.js >"$site"/pelorin-start.js
+  if ! grep -q "var DRILL_FILES = \['" "$site"/pelorin-start.js; then
+    echo "build.sh: the page script's drill files were not filled in" >&2
+    exit 1
+  fi
   cp "$program"/pelorin.js "$program"/pelorin.wasm "$program"/pelorin.data "$site"/
   if [[ -f "$program"/pelorin.worker.js ]]; then cp "$program"/pelorin.worker.js "$site"/; fi
   echo "build.sh: the site is in $site (scripts/serve-web.sh serves it)"
