@@ -10,7 +10,7 @@
 #include "screens/tutorwindow.h"
 
 // The main menu: a title, a line of tips that explains the button under the
-// pointer, and the buttons to the introduction, the four drills, About and
+// pointer, and the buttons to the introduction, every drill of the table, About and
 // Exit. Hosted, it also tells the host's status button that the tutor is up
 // once its Exit button has painted.
 class MainPanel : public korvane::BackPanel,

@@ -22,13 +22,13 @@ class TextButton;
 // so the screens never reach up into the shell.
 class TutorWindow : public platform::Frame {
 public:
-    // Screen identifiers for showPanel.
+    // Screen identifiers for showPanel; the drills' come from the drill table.
     static constexpr int MAIN_PANEL = 1;
     static constexpr int INTRO_PANEL = 2;
-    static constexpr int VOCAB_PANEL = 3;
-    static constexpr int LITER_PANEL = 4;
-    static constexpr int PHON_PANEL = 5;
-    static constexpr int DETER_PANEL = 6;
+    static constexpr int VOCAB_PANEL = drilltable::panelOf("vocabulary.txt");
+    static constexpr int LITER_PANEL = drilltable::panelOf("transliterate.txt");
+    static constexpr int PHON_PANEL = drilltable::panelOf("phonetics.txt");
+    static constexpr int DETER_PANEL = drilltable::panelOf("determinants.txt");
 
     explicit TutorWindow(std::string title) : platform::Frame(std::move(title)) {}
 

@@ -38,7 +38,15 @@ build_web() {
   # content/ holds lessons.tar too, the lesson in one file that the tutor asks for first: pelorin-make
   # writes it with the files, so the two never drift.
   cp -R content/. "$site"/
-  cp tools/web/pelorin.html tools/web/pelorin-start.js tools/web/coi-sw.js "$site"/
+  cp tools/web/pelorin.html tools/web/coi-sw.js "$site"/
+  # The page script takes its drill files from the drill table.
+  local drills
+  drills=$(scripts/drill-files.sh | sed "s/.*/'&'/" | paste -sd, - | sed 's/,/, /g')
+  sed "s|/\* @DRILL_FILES@ \*/ null|[$drills]|" tools/web/pelorin-start.js >"$site"/pelorin-start.js
+  if ! grep -q "var DRILL_FILES = \['" "$site"/pelorin-start.js; then
+    echo "build.sh: the page script's drill files were not filled in" >&2
+    exit 1
+  fi
   cp "$program"/pelorin.js "$program"/pelorin.wasm "$program"/pelorin.data "$site"/
   if [[ -f "$program"/pelorin.worker.js ]]; then cp "$program"/pelorin.worker.js "$site"/; fi
   echo "build.sh: the site is in $site (scripts/serve-web.sh serves it)"

@@ -16,7 +16,7 @@ count() { grep -c "$1" "$2" || true; }
 # A sign the drills show at sizes far apart has more than one picture: <code>-2.gif and on.
 signs=$(grep -cv -- '-[0-9]*\.gif$' content/glyphs/glyphs.txt || true)
 summary="content: $signs signs in $(count . content/glyphs/glyphs.txt) pictures; entries:"
-for drill in phonetics determinants vocabulary transliterate; do
-  summary+=" $drill $(count '^W:' "content/$drill.txt"),"
+for drill in $(scripts/drill-files.sh); do
+  summary+=" ${drill%.txt} $(count '^W:' "content/$drill"),"
 done
 echo "${summary%,}; $(count '^L:' content/introduction.txt) introduction lines"

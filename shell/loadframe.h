@@ -14,7 +14,7 @@
 
 // The small window shown while the lessons load. Its constructor starts the
 // loading thread, which reads, strictly one after the other, the icon, the
-// glyph list, every picture, the introduction and the four drill files into
+// glyph list, every picture, the introduction and the drill table's files into
 // the registry, and then opens the main window.
 class LoadFrame : public platform::Frame, public platform::Runnable {
 public:

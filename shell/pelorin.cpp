@@ -1,6 +1,8 @@
 #include "shell/pelorin.h"
 
 #include <cstdio>
+#include <deque>
+#include <string>
 #include <utility>
 
 #include "korvane/layout.h"
@@ -14,10 +16,11 @@ TutorFrame* Pelorin::tutorFrame = nullptr;
 Pelorin* Pelorin::thisApplet = nullptr;
 korvane::TextButton* Pelorin::statusButton = nullptr;
 
-std::shared_ptr<VocabWords> Pelorin::theVocabulary;
-std::shared_ptr<VocabWords> Pelorin::thePhonetics;
-std::shared_ptr<VocabWords> Pelorin::theDeterminants;
-std::shared_ptr<VocabWords> Pelorin::theTransliterate;
+std::array<std::shared_ptr<VocabWords>, drilltable::kNumDrills> Pelorin::theDrillWords;
+std::shared_ptr<VocabWords>& Pelorin::theVocabulary = theDrillWords[drilltable::rowOf("vocabulary.txt")];
+std::shared_ptr<VocabWords>& Pelorin::thePhonetics = theDrillWords[drilltable::rowOf("phonetics.txt")];
+std::shared_ptr<VocabWords>& Pelorin::theDeterminants = theDrillWords[drilltable::rowOf("determinants.txt")];
+std::shared_ptr<VocabWords>& Pelorin::theTransliterate = theDrillWords[drilltable::rowOf("transliterate.txt")];
 std::shared_ptr<IntroText> Pelorin::theIntroduction;
 std::vector<DrillKind> Pelorin::theDrills = Pelorin::builtInDrills();
 
@@ -35,25 +38,23 @@ constexpr const char* kRunningText = "Pelorin is Running";
 }  // namespace
 
 const std::vector<DrillKind>& Pelorin::builtInDrills() {
-    // In the order the main window builds the screens. menuOrder is the main
-    // menu's reading order (left to right, top to bottom), loadOrder the
-    // order in which the files are read.
-    static const std::vector<DrillKind> drills = {
-        {TutorWindow::DETER_PANEL, "Determinants", "Select the Meaning of the Displayed Glyph", DETER_BACK_POS,
-         "Determinants", "57% 47% 87% 56%", "Determinants: Tests one's Knowledge of Determinative Glyphs", 1,
-         "determinants.txt", "Loading Determinants", 0, &theDeterminants},
-        {TutorWindow::PHON_PANEL, "Phonetics", "Select the Sound Value of the Displayed Glyph", PHON_BACK_POS,
-         "Phonetics", "13% 47% 43% 56%", "Phonetics: Tests one's Knowledge of the Phonetic Glyphs", 0,
-         "phonetics.txt", "Loading Phonetics", 1, &thePhonetics},
-        {TutorWindow::VOCAB_PANEL, "Vocabulary", "Select the Definition of the Displayed Hieroglyphic Word",
-         VOCAB_BACK_POS, "Vocabulary", "57% 64% 87% 73%",
-         "Vocabulary: Tests one's Ability to Translate Hieroglyphic Words", 2, "vocabulary.txt", "Loading Vocabulary",
-         3, &theVocabulary},
-        {TutorWindow::LITER_PANEL, "Transliteration", "Select the Best Transliteration of the Displayed Glyphs",
-         LITER_BACK_POS, "Transliterate", "13% 64% 43% 73%",
-         "Transliterate: Tests one's Ability to Transliterate Hieroglyphs", 3, "transliterate.txt",
-         "Loading Transliterations", 2, &theTransliterate},
-    };
+    static const std::vector<DrillKind> drills = [] {
+        using namespace drilltable;
+        // The texts stay in the compiled-in table; each field is copied out
+        // once, so that the rows can hand them on as plain strings.
+        static std::deque<std::string> texts;
+        auto text = [](std::string_view line, Field f) { return texts.emplace_back(field(line, f)).c_str(); };
+        std::vector<DrillKind> rows;
+        for (std::size_t n = 0; n < kNumDrills; ++n) {
+            const std::string_view line = row(n);
+            rows.push_back({number(field(line, PANEL)), text(line, TITLE), text(line, INSTRUCTION),
+                            number(field(line, BACK_POSITION)), text(line, MENU_TEXT), text(line, MENU_PLACE),
+                            text(line, MENU_TIP), number(field(line, MENU_ORDER)), text(line, DATA_FILE),
+                            text(line, LOADING_TEXT), number(field(line, LOAD_ORDER)), &theDrillWords[n],
+                            text(line, TABLE)});
+        }
+        return rows;
+    }();
     return drills;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,10 +72,13 @@ public:
     static std::vector<DrillKind> theDrills;
     static const std::vector<DrillKind>& builtInDrills();
 
-    static std::shared_ptr<VocabWords> theVocabulary;
-    static std::shared_ptr<VocabWords> thePhonetics;
-    static std::shared_ptr<VocabWords> theDeterminants;
-    static std::shared_ptr<VocabWords> theTransliterate;
+    // The stores read from the built-in drills' files, in the table's order,
+    // and the four the tutor has always had, by name.
+    static std::array<std::shared_ptr<VocabWords>, drilltable::kNumDrills> theDrillWords;
+    static std::shared_ptr<VocabWords>& theVocabulary;
+    static std::shared_ptr<VocabWords>& thePhonetics;
+    static std::shared_ptr<VocabWords>& theDeterminants;
+    static std::shared_ptr<VocabWords>& theTransliterate;
     static std::shared_ptr<IntroText> theIntroduction;
 
     static std::shared_ptr<korvane::LoadImage> iconImage;

@@ -49,6 +49,12 @@ constexpr int kWindowHeight = 400;
 constexpr const char* kIntroLabelPlace = IntroPanel::PAGE_PLACEMENT;
 constexpr int kIntroFontSize = IntroPanel::PAGE_FONT_SIZE;
 
+// A count as the usage text says it: in words while it is small.
+std::string countInWords(std::size_t n) {
+    constexpr const char* kWords[] = {"no", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"};
+    return n < std::size(kWords) ? kWords[n] : std::to_string(n);
+}
+
 std::string usage(platform::Dimension area) {
     return "Usage: pelorin-check [--json] [--problems] [--width N] [--height N] [--font-size N] [--can-open] [--version] "
            "[--help] [FOLDER]\n"
@@ -57,8 +63,8 @@ std::string usage(platform::Dimension area) {
            "report starts with a summary and lists, with file name and line number, every line or field\n"
            "that the tutor would skip or read differently from what was probably meant, naming the words\n"
            "that lose something; then notes about drills left out on purpose; then what the tutor makes of\n"
-           "each file: the glyph list and its pictures, the introduction's pages, and every word of the\n"
-           "four drills with its hints, boxes and glyph places.\n"
+           "each file: the glyph list and its pictures, the introduction's pages, and every word of the\n" +
+           countInWords(check::drillKinds().size()) + " drills with its hints, boxes and glyph places.\n"
            "\n"
            "  --problems       write only the summary, the problems and the notes\n"
            "  --json           write the report as JSON instead of plain text\n"
@@ -219,13 +225,12 @@ Judgement judgeLesson(const std::string& path, bool packFiles, const std::string
     // The tables a lesson is made from are no lesson the tutor can read;
     // with no glyph list beside them, say which program turns them into one.
     std::vector<std::string> tables;
+    const auto drills = check::drillKinds();
     for (const fs::directory_entry& entry : listing) {
         std::string name = entry.path().filename().string();
-        if (name.ends_with(".tsv") &&
-            (name.starts_with("signs") || name == "vocabulary.tsv" || name == "phonetics.tsv" ||
-             name == "determinants.tsv" || name == "transliteration.tsv")) {
-            tables.push_back(name);
-        }
+        const bool drillTable = std::any_of(drills.begin(), drills.end(),
+                                            [&](const DrillKind& d) { return name == d.table; });
+        if (name.ends_with(".tsv") && (name.starts_with("signs") || drillTable)) tables.push_back(name);
     }
     if (!tables.empty() && !fs::exists(folder / check::kGlyphListFile, ec)) {
         std::sort(tables.begin(), tables.end());

@@ -91,7 +91,8 @@ grep -qx "200 /lessons.tar" "$server_log" || e2e_fail "the lesson pack did not c
 pictures=$(grep -cE "^[0-9a-z]+ /.*\.(gif|jpg)$" "$server_log" || true)
 [ "$pictures" -eq 0 ] || e2e_fail "$pictures pictures were asked for beside the pack"
 texts=$(grep -E "^[0-9a-z]+ /.*\.txt$" "$server_log" | awk '{print $2}' | sort)
-[ "$texts" = "$(printf '%s\n' /determinants.txt /glyphs/glyphs.txt /introduction.txt /phonetics.txt /transliterate.txt /vocabulary.txt)" ] ||
+wanted=$( (printf '%s\n' /glyphs/glyphs.txt /introduction.txt; "$E2E_DIR/../../scripts/drill-files.sh" | sed 's|^|/|') | sort)
+[ "$texts" = "$wanted" ] ||
     e2e_fail "the text files were not asked for once each beside the pack: $(echo $texts)"
 ends_with_status_0 "the packed lesson"
 stop_server

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest(reinterpret_cast<const char*>(data), size);
     workspace.write("signs.tsv", nextPart(rest));
     const std::string_view drillTable = nextPart(rest);
-    for (const lessonmaker::DrillFiles& files : lessonmaker::kDrillFiles) workspace.write(files.table, drillTable);
+    for (const lessonmaker::DrillFiles& files : lessonmaker::drillFiles()) workspace.write(files.table, drillTable);
     workspace.write(lessonmaker::kIntroductionFile, rest);
 
     lessonmaker::Diagnostics problems;
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!lessonmaker::gardinerLess(sources.signs[i].code, sources.signs[i - 1].code));
     }
 
-    check(sources.drills.size() == std::size(lessonmaker::kDrillFiles));
+    check(sources.drills.size() == lessonmaker::drillFiles().size());
     for (const lessonmaker::Drill& drill : sources.drills) {
         std::set<std::string> answers;
         for (const lessonmaker::DrillEntry& entry : drill.entries) {

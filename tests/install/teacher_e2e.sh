@@ -28,7 +28,11 @@ lesson="$E2E_TMP/family-lesson"
 summary=$(cat "$E2E_TMP/make.out")
 # The starter's sign table gives no code points: pelorin-make finds them.
 ! grep -q "U+" "$starter/signs.tsv" || e2e_fail "the starter sign table still gives code points"
-expected="pelorin-make: wrote $lesson and $lesson/lessons.tar: 15 signs drawn; entries: phonetics 0 (no table), determinants 0 (no table), vocabulary 10, transliteration 0 (no table);"
+# Every drill of the tutor's drill table, in the menu's order; only Vocabulary has a table.
+drill_rows=$(grep -v '^#' "$source_dir/screens/drills.tsv" | grep . | sort -t $'\t' -k10,10n -s)
+entries=$(cut -f2 <<<"$drill_rows" | sed 's/\.tsv$//' |
+    sed '/^vocabulary$/!s/$/ 0 (no table)/; s/^vocabulary$/vocabulary 10/' | paste -sd, - | sed 's/,/, /g')
+expected="pelorin-make: wrote $lesson and $lesson/lessons.tar: 15 signs drawn; entries: $entries;"
 [[ "$summary" == "$expected"* ]] || e2e_fail "pelorin-make said '$summary', expected it to start '$expected'"
 [ "$(wc -l <"$E2E_TMP/make.out")" -eq 1 ] || e2e_fail "pelorin-make's summary is not one line: $summary"
 # Only the pictures of its 15 signs (a sign the drill shows at sizes far apart has a second one,
@@ -63,7 +67,11 @@ grep -q '<img src="glyphs/G14.gif"' "$lesson/word-list.html" || e2e_fail "the wo
 status=0
 "$bin/pelorin-check" "$lesson" >"$E2E_TMP/check.out" 2>&1 || status=$?
 [ "$status" -eq 0 ] || e2e_fail "pelorin-check found problems (status $status): $(head -n 20 "$E2E_TMP/check.out")"
-grep -qx "No problems found. 3 notes below." "$E2E_TMP/check.out" ||
+# The other drills are left out on purpose: a note each.
+left_out=$(($(wc -l <<<"$drill_rows") - 1))
+notes="$left_out notes"
+[ "$left_out" -eq 1 ] && notes="1 note"
+grep -qx "No problems found. $notes below." "$E2E_TMP/check.out" ||
     e2e_fail "pelorin-check does not say the lesson is clean: $(head -n 12 "$E2E_TMP/check.out")"
 grep -q "^Vocabulary drill vocabulary.txt: 10 words$" "$E2E_TMP/check.out" ||
     e2e_fail "pelorin-check does not see the ten words"

@@ -269,9 +269,14 @@ TEST_F(PackTest, OneDrillLessonCarriesOnlyTheSignsItShows) {
     std::ofstream(source / "vocabulary.tsv") << "love\tG17-D21\tRead mr\nbread\tX1*Z1\ta loaf\n";
     Outcome run = make({source.string(), out()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "pelorin-make: wrote " + out() + " and " + out() + "/lessons.tar" +
-                           ": 4 signs drawn; entries: phonetics 0 (no table), determinants 0 (no table), vocabulary 2, "
-                           "transliteration 0 (no table); 3 introduction sentences\n");
+    // Every other drill of the table is named, empty, in the menu's order.
+    std::string entries;
+    for (const lessonmaker::DrillFiles& d : lessonmaker::drillFiles()) {
+        entries += (entries.empty() ? " " : ", ") + d.table.substr(0, d.table.rfind('.')) +
+                   (d.table == "vocabulary.tsv" ? " 2" : " 0 (no table)");
+    }
+    EXPECT_EQ(run.out, "pelorin-make: wrote " + out() + " and " + out() + "/lessons.tar" + ": 4 signs drawn; entries:" +
+                           entries + "; 3 introduction sentences\n");
 
     std::map<std::string, std::string> files = readTree(out());
     EXPECT_EQ(files["glyphs/glyphs.txt"], "glyphs/D21.gif\nglyphs/G17.gif\nglyphs/X1.gif\nglyphs/Z1.gif\n");
@@ -280,9 +285,10 @@ TEST_F(PackTest, OneDrillLessonCarriesOnlyTheSignsItShows) {
         if (name.starts_with("glyphs/") && name.ends_with(".gif")) pictures.push_back(name);
     }
     EXPECT_EQ(pictures, (std::vector<std::string>{"glyphs/D21.gif", "glyphs/G17.gif", "glyphs/X1.gif", "glyphs/Z1.gif"}));
-    for (const char* empty : {"phonetics.txt", "determinants.txt", "transliterate.txt"}) {
-        ASSERT_TRUE(files.contains(empty)) << empty;
-        EXPECT_EQ(files[empty], "") << empty;
+    for (const lessonmaker::DrillFiles& d : lessonmaker::drillFiles()) {
+        if (d.packFile == "vocabulary.txt") continue;
+        ASSERT_TRUE(files.contains(d.packFile)) << d.packFile;
+        EXPECT_EQ(files[d.packFile], "") << d.packFile;
     }
     InFolder inPack(out());
     VocabWords vocabulary("vocabulary.txt", 4);
@@ -375,9 +381,9 @@ TEST_F(PackTest, TheSlipsTeachersMakeNeverLoseALesson) {
          },
          1,
          {"words.tsv: note: not read; pelorin-make reads signs*.tsv, phonetics.tsv",
-          ": no drill table gives an entry, so nothing is written; pelorin-make reads phonetics.tsv, determinants.tsv, "
-          "vocabulary.tsv and transliteration.tsv, and the folder holds introduction.txt, signs-words.tsv, signs.tsv, "
-          "words.tsv"},
+          ": no drill table gives an entry, so nothing is written; pelorin-make reads " +
+              lessonmaker::drillTableNames() +
+              ", and the folder holds introduction.txt, signs-words.tsv, signs.tsv, words.tsv"},
          "wrote", true},
         {"sings-words.tsv", renamed("signs-words.tsv", "sings-words.tsv"), 1,
          {"sings-words.tsv: not read: sign tables are named signs*.tsv; rename the file signs-words.tsv"},

@@ -181,10 +181,10 @@ TEST_F(TablesTest, MissingFilesAreReportedButDrillTablesMayBeLeftOut) {
     ASSERT_EQ(problems.size(), 3u);
     EXPECT_NE(problems[0].find("no sign table (signs*.tsv)"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("introduction.txt: cannot be opened"), std::string::npos) << problems[1];
-    EXPECT_EQ(problems[2], dir_.string() + ": no drill table gives an entry, so nothing is written; pelorin-make reads "
-                                           "phonetics.tsv, determinants.tsv, vocabulary.tsv and transliteration.tsv, "
-                                           "and the folder holds no file");
-    ASSERT_EQ(sources.drills.size(), 4u);
+    EXPECT_EQ(problems[2], dir_.string() + ": no drill table gives an entry, so nothing is written; pelorin-make reads " +
+                                           lessonmaker::drillTableNames() +
+                                           ", and the folder holds no file");
+    ASSERT_EQ(sources.drills.size(), lessonmaker::drillFiles().size());
     for (const lessonmaker::Drill& drill : sources.drills) {
         EXPECT_TRUE(drill.absent) << drill.table;
         EXPECT_TRUE(drill.entries.empty()) << drill.table;
@@ -207,7 +207,7 @@ TEST_F(TablesTest, OneDrillLessonWithoutTheOtherTables) {
     Diagnostics problems;
     lessonmaker::LessonSources sources = lessonmaker::readLessonSources(dir_.string(), problems);
     EXPECT_EQ(problems, Diagnostics{});
-    ASSERT_EQ(sources.drills.size(), 4u);
+    ASSERT_EQ(sources.drills.size(), lessonmaker::drillFiles().size());
     EXPECT_EQ(sources.drills[2].entries.size(), 2u);
     EXPECT_FALSE(sources.drills[2].absent);
     EXPECT_TRUE(sources.drills[1].absent);
@@ -236,9 +236,10 @@ TEST(Tables, ReadsAWholeLessonSource) {
     EXPECT_EQ(codes, (std::vector<std::string>{"A1", "D21", "G17", "M17", "N35", "X1", "Z1", "Aa1"}));
     EXPECT_EQ(sources.signs.back().values, "x");
 
-    ASSERT_EQ(sources.drills.size(), 4u);
-    const char* packFiles[] = {"phonetics.txt", "determinants.txt", "vocabulary.txt", "transliterate.txt"};
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(sources.drills[i].packFile, packFiles[i]);
+    ASSERT_EQ(sources.drills.size(), lessonmaker::drillFiles().size());
+    for (std::size_t i = 0; i < sources.drills.size(); ++i) {
+        EXPECT_EQ(sources.drills[i].packFile, lessonmaker::drillFiles()[i].packFile);
+    }
 
     const lessonmaker::Drill& vocabulary = sources.drills[2];
     ASSERT_EQ(vocabulary.entries.size(), 2u);

@@ -2,6 +2,7 @@
 // fifth drill, loaded, offered by the main menu and shown as its own screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "screens/imagepositions.h"
@@ -12,8 +13,17 @@ namespace {
 using korvane::TextButton;
 using tutortest::TutorTest;
 
-constexpr int kNumbersPanel = 7;
 std::shared_ptr<VocabWords> numbers;
+
+// One more than the largest of a field over the built-in drills: the new
+// row comes after every drill of the table.
+int pastBuiltIn(int DrillKind::*field) {
+    int largest = 0;
+    for (const DrillKind& d : Pelorin::builtInDrills()) largest = std::max(largest, d.*field);
+    return largest + 1;
+}
+
+const int kNumbersPanel = pastBuiltIn(&DrillKind::panel);
 
 class FiveDrillsTest : public TutorTest {
 protected:
@@ -21,8 +31,8 @@ protected:
         Pelorin::theDrills = Pelorin::builtInDrills();
         Pelorin::theDrills.push_back({kNumbersPanel, "Numbers", "Select the Value of the Displayed Number",
                                       ImagePositions::VOCAB_BACK_POS, "Numbers", "35% 77% 65% 85%",
-                                      "Numbers: Tests one's Reading of Numbers", 4, "numbers.txt", "Loading Numbers",
-                                      4, &numbers});
+                                      "Numbers: Tests one's Reading of Numbers", pastBuiltIn(&DrillKind::menuOrder),
+                                      "numbers.txt", "Loading Numbers", pastBuiltIn(&DrillKind::loadOrder), &numbers});
         TutorTest::SetUp();
     }
     void TearDown() override {
@@ -33,7 +43,7 @@ protected:
 };
 
 TEST_F(FiveDrillsTest, AFifthRowIsAFifthDrill) {
-    // Loaded after the other four.
+    // Loaded after the built-in drills.
     ASSERT_NE(numbers, nullptr);
     EXPECT_EQ(numbers->getNumStored(), 2);
 
@@ -44,7 +54,8 @@ TEST_F(FiveDrillsTest, AFifthRowIsAFifthDrill) {
     EXPECT_EQ(button->getText(), "Numbers");
     korvane::FocusManage& focuser = *tutor().theFocuser;
     auto orderOf = [&](platform::Component* c) { return focuser.findTarget(c)->getOrder(); };
-    EXPECT_EQ(orderOf(button), orderOf(menu->getDrillButton(TutorWindow::LITER_PANEL)) + 1);
+    const DrillKind& lastBuiltIn = drillsBy(Pelorin::builtInDrills(), &DrillKind::menuOrder).back();
+    EXPECT_EQ(orderOf(button), orderOf(menu->getDrillButton(lastBuiltIn.panel)) + 1);
     EXPECT_EQ(orderOf(menu->getAboutButton()), orderOf(button) + 1);
 
     // Its screen: its title and instruction, a word of its file, answers among its words.

@@ -65,10 +65,8 @@ protected:
         for (int i = 1; i <= images; ++i) {
             texts.push_back("Loading Image " + std::to_string(i) + " of " + std::to_string(images));
         }
-        for (const char* t : {"Loading Introduction", "Loading Determinants", "Loading Phonetics",
-                              "Loading Transliterations", "Loading Vocabulary"}) {
-            texts.push_back(t);
-        }
+        texts.push_back("Loading Introduction");
+        for (const DrillKind& d : drillsBy(Pelorin::theDrills, &DrillKind::loadOrder)) texts.push_back(d.loadingText);
         return texts;
     }
 

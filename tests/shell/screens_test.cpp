@@ -39,18 +39,17 @@ TEST_F(MainMenuTest, TipsFollowThePointer) {
         const char* tip;
     } cases[] = {
         {menu->getIntroButton(), "Introduction: Describes the Basics of Hieroglyphics and How to Use this Tutor"},
-        {menu->getDrillButton(TutorWindow::VOCAB_PANEL),
-         "Vocabulary: Tests one's Ability to Translate Hieroglyphic Words"},
-        {menu->getDrillButton(TutorWindow::LITER_PANEL),
-         "Transliterate: Tests one's Ability to Transliterate Hieroglyphs"},
-        {menu->getDrillButton(TutorWindow::PHON_PANEL), "Phonetics: Tests one's Knowledge of the Phonetic Glyphs"},
-        {menu->getDrillButton(TutorWindow::DETER_PANEL), "Determinants: Tests one's Knowledge of Determinative Glyphs"},
         {menu->getAboutButton(), "About: Provides Information about this Tutor Program"},
         {menu->getCloseButton(), "Exit: Closes this Tutor Program"},
     };
-    for (const auto& c : cases) {
-        pointAt(c.button);
-        EXPECT_EQ(tips->shownText(), c.tip);
+    // Each drill's button shows the tip its row of the drill table gives.
+    std::vector<std::pair<TextButton*, std::string>> tipped;
+    for (const DrillKind& d : tutor().drills()) tipped.emplace_back(menu->getDrillButton(d.panel), d.menuTip);
+    for (const auto& c : cases) tipped.emplace_back(c.button, c.tip);
+    for (const auto& c : tipped) {
+        ASSERT_NE(c.first, nullptr) << c.second;
+        pointAt(c.first);
+        EXPECT_EQ(tips->shownText(), c.second);
         ASSERT_TRUE(tips->shownTipColor().has_value());
         EXPECT_EQ(*tips->shownTipColor(), tutor().overColor);
     }
@@ -121,21 +120,27 @@ TEST_F(PointerTest, LeavingAScreenByItsMainButtonLeavesNoPointedAtLookBehind) {
         korvane::BackPanel* screen;
         TextButton* mainButton;
     } cases[] = {
-        {menu->getDrillButton(TutorWindow::VOCAB_PANEL),
-         "Vocabulary: Tests one's Ability to Translate Hieroglyphic Words", tutor().getVocab(),
-         tutor().getVocab()->getMainButton()},
-        {menu->getDrillButton(TutorWindow::LITER_PANEL),
-         "Transliterate: Tests one's Ability to Transliterate Hieroglyphs", tutor().getLiter(),
-         tutor().getLiter()->getMainButton()},
-        {menu->getDrillButton(TutorWindow::PHON_PANEL), "Phonetics: Tests one's Knowledge of the Phonetic Glyphs",
-         tutor().getPhon(), tutor().getPhon()->getMainButton()},
-        {menu->getDrillButton(TutorWindow::DETER_PANEL), "Determinants: Tests one's Knowledge of Determinative Glyphs",
-         tutor().getDeter(), tutor().getDeter()->getMainButton()},
         {menu->getIntroButton(), "Introduction: Describes the Basics of Hieroglyphics and How to Use this Tutor",
          tutor().getIntro(), tutor().getIntro()->getMainButton()},
     };
+    struct Case {
+        TextButton* button;
+        std::string tip;
+        korvane::BackPanel* screen;
+        TextButton* mainButton;
+    };
+    // Every drill of the table first, then the introduction.
+    std::vector<Case> opened;
+    for (const DrillKind& d : tutor().drills()) {
+        VocabPanel* screen = tutor().drillScreen(d.panel);
+        ASSERT_NE(screen, nullptr) << d.title;
+        opened.push_back({menu->getDrillButton(d.panel), d.menuTip, screen, screen->getMainButton()});
+    }
+    for (const auto& c : cases) opened.push_back({c.button, c.tip, c.screen, c.mainButton});
     TextButton* about = menu->getAboutButton();
-    for (const auto& c : cases) {
+    std::vector<TextButton*> menuButtons = {menu->getIntroButton(), about, menu->getCloseButton()};
+    for (const DrillKind& d : tutor().drills()) menuButtons.push_back(menu->getDrillButton(d.panel));
+    for (const Case& c : opened) {
         click(c.button);
         ASSERT_EQ(tutor().getCurrentPanel(), c.screen) << c.tip;
         EXPECT_FALSE(looksPointedAt(c.button, ImagePositions::BIG_OVER_POS)) << c.tip;
@@ -153,10 +158,7 @@ TEST_F(PointerTest, LeavingAScreenByItsMainButtonLeavesNoPointedAtLookBehind) {
         tk().mouseLeaveWindow(tutor());
         tk().flush();
         EXPECT_EQ(tips->shownText(), kTipsText) << c.tip;
-        for (TextButton* b :
-             {menu->getIntroButton(), menu->getDrillButton(TutorWindow::VOCAB_PANEL),
-              menu->getDrillButton(TutorWindow::LITER_PANEL), menu->getDrillButton(TutorWindow::PHON_PANEL),
-              menu->getDrillButton(TutorWindow::DETER_PANEL), about, menu->getCloseButton()}) {
+        for (TextButton* b : menuButtons) {
             EXPECT_FALSE(b->hasMouse()) << c.tip << ": " << b->getText();
         }
     }
@@ -183,7 +185,9 @@ class ShutDownTest : public TutorTest {};
 
 TEST_F(ShutDownTest, EscapeAndTheCloseBoxEndTheProgramFromEveryScreen) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (int panel = TutorWindow::MAIN_PANEL; panel <= TutorWindow::DETER_PANEL; ++panel) {
+    std::vector<int> screens = {TutorWindow::MAIN_PANEL, TutorWindow::INTRO_PANEL};
+    for (const DrillKind& d : tutor().drills()) screens.push_back(d.panel);
+    for (int panel : screens) {
         EXPECT_EXIT(
             {
                 tutor().showPanel(panel);
@@ -235,7 +239,10 @@ TEST_F(ShowPanelTest, UnknownOrCurrentScreensChangeNothing) {
     key(Event::TAB);
     platform::Component* focused = focusOwner();
 
-    for (int id : {TutorWindow::INTRO_PANEL, 0, 7, -1}) {
+    // 0 and past the largest screen of the drill table are no screens.
+    int pastLast = 0;
+    for (const DrillKind& d : tutor().drills()) pastLast = std::max(pastLast, d.panel + 1);
+    for (int id : {int(TutorWindow::INTRO_PANEL), 0, pastLast, -1}) {
         tutor().showPanel(id);
         tk().flush();
         EXPECT_EQ(tutor().getCurrentPanel(), intro) << id;
@@ -252,17 +259,16 @@ TEST_F(ShowPanelTest, FocusOrderNumbersRunOnAcrossTheScreens) {
     };
     MainPanel* m = tutor().getMain();
     IntroPanel* in = tutor().getIntro();
-    std::vector<platform::Component*> expected = {m->getIntroButton(),
-                                                  m->getDrillButton(TutorWindow::PHON_PANEL),
-                                                  m->getDrillButton(TutorWindow::DETER_PANEL),
-                                                  m->getDrillButton(TutorWindow::VOCAB_PANEL),
-                                                  m->getDrillButton(TutorWindow::LITER_PANEL),
-                                                  m->getAboutButton(),
-                                                  m->getCloseButton(),
-                                                  in->getMainButton(),
-                                                  in->getPrevButton(),
-                                                  in->getNextButton(),
-                                                  in->getCloseButton()};
+    // The menu's drill buttons in the order their rows of the drill table give.
+    std::vector<platform::Component*> expected = {m->getIntroButton()};
+    for (const DrillKind& d : drillsBy(tutor().drills(), &DrillKind::menuOrder)) {
+        expected.push_back(m->getDrillButton(d.panel));
+    }
+    for (platform::Component* c : std::initializer_list<platform::Component*>{
+             m->getAboutButton(), m->getCloseButton(), in->getMainButton(), in->getPrevButton(), in->getNextButton(),
+             in->getCloseButton()}) {
+        expected.push_back(c);
+    }
     for (VocabPanel* d : drills()) {
         for (int k = 0; k < VocabPanel::MAX_CHOICES; ++k) expected.push_back(d->getChoiceButton(k));
         for (platform::Component* b : {d->getMainButton(), d->getSkipButton(), d->getHintButton(), d->getCloseButton()}) {

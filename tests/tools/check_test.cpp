@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "screens/drillkind.h"
 #include "tests/support/tempfolder.h"
 
 namespace {
@@ -62,6 +63,67 @@ Outcome shell(const std::string& command) {
 Outcome check(const std::string& args) { return shell(kCheck + " " + args); }
 
 std::string lesson(const std::string& name) { return kLessons + "/" + name; }
+
+// A drill as the tutor's drill table gives it.
+struct TableDrill {
+    std::string file;
+    std::string title;
+};
+
+// The tutor's drills in its reading order, which is the order of
+// pelorin-check's drill sections and notes.
+std::vector<TableDrill> tableDrills() {
+    std::vector<std::pair<int, TableDrill>> rows;
+    for (std::size_t n = 0; n < drilltable::kNumDrills; ++n) {
+        const std::string_view row = drilltable::row(n);
+        rows.push_back({drilltable::number(drilltable::field(row, drilltable::LOAD_ORDER)),
+                        {std::string(drilltable::field(row, drilltable::DATA_FILE)),
+                         std::string(drilltable::field(row, drilltable::TITLE))}});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TableDrill> drills;
+    for (auto& r : rows) drills.push_back(std::move(r.second));
+    return drills;
+}
+
+const TableDrill& tableDrill(const std::string& file) {
+    static const std::vector<TableDrill> drills = tableDrills();
+    for (const TableDrill& d : drills) {
+        if (d.file == file) return d;
+    }
+    ADD_FAILURE() << file << " is no drill of the table";
+    return drills.front();
+}
+
+// The drill files a folder leaves out, absent or of no bytes, in the
+// tutor's reading order: each is a note of the report.
+std::vector<std::string> drillsLeftOut(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const TableDrill& d : tableDrills()) {
+        struct stat st{};
+        if (::stat((folder + "/" + d.file).c_str(), &st) != 0 || st.st_size == 0) out.push_back(d.file);
+    }
+    return out;
+}
+
+std::string joined(const std::vector<std::string>& items, const std::string& between) {
+    std::string all;
+    for (const std::string& item : items) all += (all.empty() ? "" : between) + item;
+    return all;
+}
+
+// A list of file names as Python prints it.
+std::string pythonList(const std::vector<std::string>& items) {
+    std::vector<std::string> quoted;
+    for (const std::string& item : items) quoted.push_back("'" + item + "'");
+    return "[" + joined(quoted, ", ") + "]";
+}
+
+// The summary's tail for so many notes.
+std::string notesBelow(std::size_t notes) {
+    if (notes == 0) return "";
+    return " " + std::to_string(notes) + (notes == 1 ? " note" : " notes") + " below.";
+}
 
 // Evaluates a Python expression over the parsed report (bound to d) and
 // returns what it prints, without the final line feed.
@@ -114,11 +176,15 @@ TEST(PelorinCheckClean, NoWarningsExitZeroInBothForms) {
     Outcome plain = check(lesson("clean"));
     EXPECT_EQ(plain.status, 0) << plain.out << plain.err;
     EXPECT_EQ(plain.out.find("Warnings:"), std::string::npos) << plain.out;
-    EXPECT_NE(plain.out.find("\nNo problems found.\n"), std::string::npos) << plain.out;
+    // Clean, notes aside: a drill of the table the folder does not hold is one.
+    const std::vector<std::string> leftOut = drillsLeftOut(lesson("clean"));
+    EXPECT_NE(plain.out.find("\nNo problems found." + notesBelow(leftOut.size()) + "\n"), std::string::npos)
+        << plain.out;
 
     Outcome json = check("--json " + lesson("clean"));
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(query(json.out, "d['exit'], d['warnings'], d['glyphs']['count']"), "0 [] 3");
+    EXPECT_EQ(query(json.out, "[n['file'] for n in d['notes']]"), pythonList(leftOut));
     EXPECT_EQ(query(json.out, "sorted(d.keys())"),
               "['drills', 'exit', 'folder', 'glyphs', 'introduction', 'notes', 'summary', 'warnings']");
 
@@ -295,16 +361,22 @@ TEST(PelorinCheckFaults, EveryWarningNamesItsFileAndLine) {
         EXPECT_TRUE(shown) << "plain report lacks " << where << c.says;
     }
     // The missing determinants.txt and the empty phonetics.txt leave two drills
-    // out, which a lesson may do on purpose: notes, listed apart.
-    EXPECT_NE(plain.out.find("\n" + std::to_string(std::size(cases)) + " warnings in 5 files. 2 notes below.\n"),
+    // out, which a lesson may do on purpose: notes, listed apart, with every
+    // other drill of the table the folder lacks.
+    const std::vector<std::string> leftOut = drillsLeftOut(lesson("faults"));
+    ASSERT_NE(std::find(leftOut.begin(), leftOut.end(), "determinants.txt"), leftOut.end());
+    ASSERT_NE(std::find(leftOut.begin(), leftOut.end(), "phonetics.txt"), leftOut.end());
+    EXPECT_NE(plain.out.find("\n" + std::to_string(std::size(cases)) + " warnings in 5 files." +
+                             notesBelow(leftOut.size()) + "\n"),
               std::string::npos)
         << plain.out;
-    EXPECT_EQ(query(json.out, "'|'.join(n['file'] for n in d['notes'])"), "determinants.txt|phonetics.txt");
-    EXPECT_NE(plain.out.find("\nNotes (no problems):\n    determinants.txt: there is no file \"determinants.txt\""),
-              std::string::npos)
+    EXPECT_EQ(query(json.out, "'|'.join(n['file'] for n in d['notes'])"), joined(leftOut, "|"));
+    EXPECT_NE(plain.out.find("\nNotes (no problems):\n    " + leftOut.front() + ": "), std::string::npos)
         << plain.out;
-    EXPECT_NE(plain.out.find("\n    phonetics.txt: the file is empty, so the Phonetics drill has no words. A lesson "
-                             "may leave a drill out.\n"),
+    EXPECT_NE(plain.out.find("\n    determinants.txt: there is no file \"determinants.txt\""), std::string::npos)
+        << plain.out;
+    EXPECT_NE(plain.out.find("\n    phonetics.txt: the file is empty, so the " + tableDrill("phonetics.txt").title +
+                             " drill has no words. A lesson may leave a drill out.\n"),
               std::string::npos)
         << plain.out;
 }
@@ -368,7 +440,7 @@ TEST(PelorinCheckSlips, DidYouMeanAndTheWordsAffected) {
         EXPECT_NE(line.find(c.says), std::string::npos) << line;
         // The words that show glyph 2 are named, and the file probably meant ends the warning.
         EXPECT_NE(line.find("so these words lose a sign: "), std::string::npos) << line;
-        EXPECT_NE(line.find(" in Vocabulary"), std::string::npos) << line;
+        EXPECT_NE(line.find(" in " + tableDrill("vocabulary.txt").title), std::string::npos) << line;
         const std::string meant = ". Did you mean \"" + second + "\"?";
         EXPECT_EQ(line.substr(line.size() - std::min(line.size(), meant.size())), meant) << line;
     }
@@ -390,15 +462,17 @@ TEST(PelorinCheckSlips, DidYouMeanAndTheWordsAffected) {
     EXPECT_EQ(json.status, 1);
     warned = jsonWarnings(json.out);
     EXPECT_NE(warned.find("phonetics.txt|0|there is no file \"phonetics.txt\" in the lesson folder, so the "
-                          "Phonetics drill has no words. There is \"Phonetics.txt\", but upper and lower case must "
-                          "match.\n"),
+                          + tableDrill("phonetics.txt").title +
+                          " drill has no words. There is \"Phonetics.txt\", but upper and lower case must match.\n"),
               std::string::npos)
         << warned;
     EXPECT_NE(warned.find("determinants.txt|0|there is no file \"determinants.txt\" in the lesson folder, so the "
-                          "Determinants drill has no words. Did you mean \"determinants.text\"?\n"),
+                          + tableDrill("determinants.txt").title +
+                          " drill has no words. Did you mean \"determinants.text\"?\n"),
               std::string::npos)
         << warned;
-    EXPECT_EQ(query(json.out, "d['notes']"), "[]");
+    // Notes only for the drills the copy of the clean folder never held.
+    EXPECT_EQ(query(json.out, "[n['file'] for n in d['notes']]"), pythonList(drillsLeftOut(lesson("clean"))));
 }
 
 // A lesson of one drill, the others left out on purpose (absent or empty):
@@ -406,22 +480,29 @@ TEST(PelorinCheckSlips, DidYouMeanAndTheWordsAffected) {
 TEST(PelorinCheckNotes, DrillsLeftOutOnPurpose) {
     const pelorintest::TempFolder temp("pelorin-check-test");
     const std::string pack = temp.string() + "/pack";
-    ASSERT_EQ(shell("cp -r '" + lesson("clean") + "' '" + pack + "' && rm '" + pack + "/phonetics.txt' '" + pack +
-                    "/determinants.txt' && printf '\\n\\n' > '" + pack + "/transliterate.txt'")
-                  .status,
-              0);
+    // Vocabulary kept, transliterate.txt emptied, every other drill file gone.
+    std::string leaveOut = "cp -r '" + lesson("clean") + "' '" + pack + "' && printf '\\n\\n' > '" + pack +
+                           "/transliterate.txt'";
+    std::vector<std::string> notes;
+    for (const TableDrill& d : tableDrills()) {
+        if (d.file == "vocabulary.txt") continue;
+        notes.push_back(d.file);
+        if (d.file != "transliterate.txt") leaveOut += " && rm -f '" + pack + "/" + d.file + "'";
+    }
+    ASSERT_EQ(shell(leaveOut).status, 0);
     Outcome plain = check(pack);
     EXPECT_EQ(plain.status, 0) << plain.out;
-    EXPECT_NE(plain.out.find("\nNo problems found. 3 notes below.\n"), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\nNo problems found." + notesBelow(notes.size()) + "\n"), std::string::npos)
+        << plain.out;
     Outcome json = check("--json " + pack);
     EXPECT_EQ(json.status, 0);
-    EXPECT_EQ(query(json.out, "[n['file'] for n in d['notes']], d['warnings']"),
-              "['determinants.txt', 'phonetics.txt', 'transliterate.txt'] []");
+    EXPECT_EQ(query(json.out, "[n['file'] for n in d['notes']], d['warnings']"), pythonList(notes) + " []");
 
+    // No drill at all: a warning for each drill of the table.
     ASSERT_EQ(shell("rm '" + pack + "/vocabulary.txt'").status, 0);
     json = check("--json " + pack);
     EXPECT_EQ(json.status, 1);
-    EXPECT_EQ(query(json.out, "len(d['warnings']), d['notes']"), "4 []");
+    EXPECT_EQ(query(json.out, "len(d['warnings']), d['notes']"), std::to_string(drilltable::kNumDrills) + " []");
 }
 
 // Lesson tables are not a lesson: the checker names the program that makes one.
@@ -716,7 +797,15 @@ TEST(PelorinPack, PacksWhatTheTutorReadsAndCheckHoldsThePackToTheFolder) {
 
     Outcome packed = shell(kPack + " '" + folder + "'");
     ASSERT_EQ(packed.status, 0) << packed.err;
-    EXPECT_NE(packed.out.find("Packed 25 files"), std::string::npos) << packed.out;
+    // The icon, the glyph list and its three pictures that load, the folder's
+    // fifteen pictures of the tutor's own, the introduction: 21 files; then
+    // each drill file of the table the folder holds.
+    std::vector<std::string> drillsHeld;
+    for (const TableDrill& d : tableDrills()) {
+        if (std::ifstream(folder + "/" + d.file)) drillsHeld.push_back(d.file);
+    }
+    EXPECT_NE(packed.out.find("Packed " + std::to_string(21 + drillsHeld.size()) + " files"), std::string::npos)
+        << packed.out;
     EXPECT_NE(packed.err.find("left out \"../outside.gif\": served from a web address"), std::string::npos)
         << packed.err;
     EXPECT_NE(packed.err.find("left out \"glyphs/missing.gif\": no such file"), std::string::npos) << packed.err;
@@ -726,7 +815,8 @@ TEST(PelorinPack, PacksWhatTheTutorReadsAndCheckHoldsThePackToTheFolder) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out.substr(0, listed.out.find("bigring.gif")),
               "square2.gif\nglyphs/glyphs.txt\nglyphs/sun.gif\nglyphs/owl.jpg\nglyphs/tall.gif\n");
-    EXPECT_NE(listed.out.find("seat.jpg\nintroduction.txt\ndeterminants.txt\n"), std::string::npos) << listed.out;
+    const std::string texts = "seat.jpg\nintroduction.txt\n" + joined(drillsHeld, "\n") + "\n";
+    EXPECT_EQ(listed.out.substr(listed.out.size() - std::min(listed.out.size(), texts.size())), texts) << listed.out;
     EXPECT_EQ(listed.out.find("notes.txt"), std::string::npos) << listed.out;
     const std::string unpacked = temp.string() + "/unpacked";
     ASSERT_EQ(shell("mkdir '" + unpacked + "' && tar -xf '" + folder + "/lessons.tar' -C '" + unpacked +

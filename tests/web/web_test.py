@@ -50,15 +50,29 @@ RED = (200, 0, 0)
 # the inactive text colour.
 STATUS_TEXT_AREA = (0.1, 0.2, 0.9, 0.8)
 MENU_TITLE = (0.15, 0.03, 0.85, 0.11)
+
+
+def drill_rows():
+    """The rows of the tutor's drill table (screens/drills.tsv), each a list of its tab-separated fields."""
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "screens", "drills.tsv")
+    with open(table, encoding="utf-8") as f:
+        return [line.rstrip("\n").split("\t") for line in f if line.strip() and not line.startswith("#")]
+
+
+def placement(text):
+    """A placement string ("13% 47% 43% 56%") as fractions of the canvas."""
+    return tuple(int(part.rstrip("%")) / 100 for part in text.split())
+
+
+# The drills' buttons stand where the drill table places them (its fields 7 and 8: text and place).
 MENU_BUTTONS = {
     "Introduction": (0.35, 0.30, 0.65, 0.39),
-    "Phonetics": (0.13, 0.47, 0.43, 0.56),
-    "Determinants": (0.57, 0.47, 0.87, 0.56),
-    "Transliterate": (0.13, 0.64, 0.43, 0.73),
-    "Vocabulary": (0.57, 0.64, 0.87, 0.73),
+    **{row[6]: placement(row[7]) for row in drill_rows()},
     "About": (0.08, 0.88, 0.24, 0.96),
     "Exit": (0.76, 0.88, 0.92, 0.96),
 }
+# The main menu's rows of buttons: one for each top edge.
+MENU_ROWS = len({box[1] for box in MENU_BUTTONS.values()})
 DRILL_GLYPHS = (0.02, 0.23, 0.98, 0.49)
 DRILL_RESPONSE = (0.10, 0.49, 0.90, 0.59)
 DRILL_CHOICES = [(0.07, 0.61, 0.47, 0.69), (0.53, 0.61, 0.93, 0.69),
@@ -416,7 +430,7 @@ def case_window_frame(s):
     s.away()
 
     before = button_rows(width, height, menu)
-    assert len(before) == 4, f"the main menu's buttons are not in four rows: {before}"
+    assert len(before) == MENU_ROWS, f"the main menu's buttons are not in {MENU_ROWS} rows: {before}"
     size = [width, height]
     for n, (grip, (dx, dy), change) in enumerate(RESIZES):
         g = b.frame(MAIN)[grip]
@@ -1358,7 +1372,10 @@ def case_tap_storm(s):
 
 
 MISSING_FILES = ("vocabulary.txt", "glyphs/A2.gif")
-DRILL_FILES = ("phonetics.txt", "determinants.txt", "vocabulary.txt", "transliterate.txt")
+# The drill files in the main menu's order, from the tutor's drill table.
+DRILL_FILES = tuple(subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                                                 "drill-files.sh")],
+                                   check=True, capture_output=True, text=True).stdout.split())
 # The tutor's text files, which it asks the server for even when the pack holds them.
 TEXT_FILES = ("glyphs/glyphs.txt", "introduction.txt", *DRILL_FILES)
 # Whether the page is reading the lesson pack ahead of Start.

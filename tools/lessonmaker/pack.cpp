@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <set>
+#include <sstream>
 
 #include "lesson/vocabwords.h"
 #include "platform/image.h"
@@ -585,16 +586,11 @@ bool writePack(const LessonSources& sources, const SignRenderer& renderer, const
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageLines =
     "usage: pelorin-make [--font FILE] [--word-list] SOURCE_DIR OUT_DIR\n"
-    "       pelorin-make [--font FILE] --show SPELLING [SOURCE_DIR] OUT.png\n"
-    "Builds the lesson folder OUT_DIR from the lesson tables in SOURCE_DIR: the sign\n"
-    "tables signs*.tsv, the drill tables phonetics.tsv, determinants.tsv, vocabulary.tsv\n"
-    "and transliteration.tsv (a drill whose table is absent stays empty) and\n"
-    "introduction.txt, drawing the signs the spellings use from a hieroglyph font, and\n"
-    "OUT_DIR/lessons.tar, the lesson in one file for serving. A sign table's code point\n"
-    "column may be left out: Unicode gives each code its code point. Nothing is written\n"
-    "when the tables hold a problem or no entry. Then run pelorin-check OUT_DIR.\n"
+    "       pelorin-make [--font FILE] --show SPELLING [SOURCE_DIR] OUT.png\n";
+
+constexpr const char* kUsageOptions =
     "  --word-list      also write OUT_DIR/word-list.html, the Vocabulary and\n"
     "                   Transliteration words with their signs, to print\n"
     "  --show SPELLING  write only OUT.png, the spelling's signs (quadrat notation, as\n"
@@ -603,7 +599,34 @@ constexpr const char* kUsage =
     "                   with any sign Unicode names\n"
     "  --font FILE      the font to draw the signs from (default: ";
 
-void usage(std::ostream& stream) { stream << kUsage << kDefaultSignFont << ")\n"; }
+// Words filled into lines of at most this many characters.
+std::string wrapped(const std::string& text, std::size_t width) {
+    std::string out, line;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line.empty() ? out : out + line + "\n";
+}
+
+void usage(std::ostream& stream) {
+    // The drill tables come from the tutor's drill table, so the paragraph is
+    // filled when it is written.
+    stream << kUsageLines
+           << wrapped("Builds the lesson folder OUT_DIR from the lesson tables in SOURCE_DIR: the sign tables "
+                      "signs*.tsv, the drill tables " + drillTableNames() +
+                          " (a drill whose table is absent stays empty) and introduction.txt, drawing the signs the "
+                          "spellings use from a hieroglyph font, and OUT_DIR/lessons.tar, the lesson in one file for "
+                          "serving. A sign table's code point column may be left out: Unicode gives each code its "
+                          "code point. Nothing is written when the tables hold a problem or no entry. Then run "
+                          "pelorin-check OUT_DIR.",
+                      84)
+           << kUsageOptions << kDefaultSignFont << ")\n";
+}
 
 // What was made, on one line: where, the signs drawn and each drill's entries.
 std::string summary(const LessonSources& sources, std::size_t signsDrawn, const std::string& outDir,

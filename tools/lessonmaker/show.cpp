@@ -160,7 +160,7 @@ int runShow(const ShowRequest& request, const SignRenderer& renderer, std::ostre
     } else {
         const std::vector<std::string> all = hieroglyphCodes();
         codes.insert(all.begin(), all.end());
-        for (const DrillFiles& files : kDrillFiles) {
+        for (const DrillFiles& files : drillFiles()) {
             Drill drill;
             drill.table = files.table;
             drill.packFile = files.packFile;

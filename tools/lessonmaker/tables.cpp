@@ -11,11 +11,23 @@
 #include <set>
 #include <utility>
 
+#include "shell/pelorin.h"
 #include "tools/lessonmaker/checks.h"
 #include "tools/lessonmaker/signnames.h"
 #include "tools/slips.h"
 
 namespace lessonmaker {
+
+const std::vector<DrillFiles>& drillFiles() {
+    static const std::vector<DrillFiles> files = [] {
+        std::vector<DrillFiles> inOrder;
+        for (const DrillKind& d : drillsBy(Pelorin::builtInDrills(), &DrillKind::menuOrder)) {
+            inOrder.push_back({d.table, d.dataFile});
+        }
+        return inOrder;
+    }();
+    return files;
+}
 
 namespace {
 
@@ -540,7 +552,7 @@ Meant meantTable(const std::string& file, const std::vector<std::string>& read) 
         }
     }
     std::vector<std::pair<std::string, std::string>> tables;  // name, another stem it may be given
-    for (const DrillFiles& files : kDrillFiles) tables.emplace_back(files.table, beforeDot(files.packFile));
+    for (const DrillFiles& files : drillFiles()) tables.emplace_back(files.table, beforeDot(files.packFile));
     tables.emplace_back(kIntroductionFile, "");
     for (const auto& [table, alias] : tables) {
         const std::string tableStem = beforeDot(table);
@@ -570,8 +582,23 @@ void firstWordsOf(const std::string& path, std::set<std::string>& words) {
     }
 }
 
-constexpr const char* kReadNames =
-    "signs*.tsv, phonetics.tsv, determinants.tsv, vocabulary.tsv, transliteration.tsv and introduction.txt";
+// Names listed as a sentence says them: "a, b and c".
+std::string inWords(const std::vector<std::string>& names) {
+    std::string said;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) said += i + 1 == names.size() ? " and " : ", ";
+        said += names[i];
+    }
+    return said;
+}
+
+// Every file name pelorin-make reads, for a note about one it does not.
+std::string readNames() {
+    std::vector<std::string> names = {"signs*.tsv"};
+    for (const DrillFiles& files : drillFiles()) names.push_back(files.table);
+    names.emplace_back(kIntroductionFile);
+    return inWords(names);
+}
 
 // Names of files, at most a few, for a message.
 std::string someNames(const std::vector<std::string>& names) {
@@ -602,7 +629,7 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
     std::sort(files.begin(), files.end());
     std::vector<std::string> signTables, read;  // read: the files of the folder that are read
     for (const std::string& name : files) {
-        bool drillTable = std::any_of(std::begin(kDrillFiles), std::end(kDrillFiles),
+        bool drillTable = std::any_of(drillFiles().begin(), drillFiles().end(),
                                       [&](const DrillFiles& d) { return name == d.table; });
         if (isSignTableName(name)) signTables.push_back(name);
         if (isSignTableName(name) || drillTable || name == kIntroductionFile) read.push_back(name);
@@ -634,7 +661,7 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
                 firstWordsOf(path, unread);
                 break;
             case Meant::Kind::Nothing:
-                sources.notes.push_back(path + ": note: not read; pelorin-make reads " + kReadNames);
+                sources.notes.push_back(path + ": note: not read; pelorin-make reads " + readNames());
                 break;
         }
     }
@@ -647,7 +674,7 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
                      [](const Sign& a, const Sign& b) { return gardinerLess(a.code, b.code); });
 
     std::size_t entries = 0;
-    for (const DrillFiles& names : kDrillFiles) {
+    for (const DrillFiles& names : drillFiles()) {
         // A lesson need not have every drill: an absent table gives an empty
         // drill file, and the tutor shows that drill without words.
         fs::path table = fs::path(dir) / names.table;
@@ -666,13 +693,19 @@ LessonSources readLessonSources(const std::string& dir, Diagnostics& problems) {
     // A lesson without a single word would replace a good one with an empty tutor.
     if (entries == 0) {
         problems.push_back(dir + ": no drill table gives an entry, so nothing is written; pelorin-make reads " +
-                           "phonetics.tsv, determinants.tsv, vocabulary.tsv and transliteration.tsv, and " +
+                           drillTableNames() + ", and " +
                            (files.empty() ? std::string("the folder holds no file") : "the folder holds " + someNames(files)));
     }
     // Tables that did not read cleanly lack entries, and holding the rest to
     // them would only report what is missing twice.
     if (problems.empty()) checkLessonSources(sources, problems);
     return sources;
+}
+
+std::string drillTableNames() {
+    std::vector<std::string> names;
+    for (const DrillFiles& files : drillFiles()) names.push_back(files.table);
+    return inWords(names);
 }
 
 }  // namespace lessonmaker

@@ -40,17 +40,15 @@ struct Drill {
     bool absent = false;  // the source folder has no table for this drill
 };
 
-// The drills in menu order: table name and lesson file name.
+// The drills in menu order: table name and lesson file name, from the
+// tutor's drill table.
 struct DrillFiles {
-    const char* table;
-    const char* packFile;
+    std::string table;
+    std::string packFile;
 };
-inline constexpr DrillFiles kDrillFiles[] = {
-    {"phonetics.tsv", "phonetics.txt"},
-    {"determinants.tsv", "determinants.txt"},
-    {"vocabulary.tsv", "vocabulary.txt"},
-    {"transliteration.tsv", "transliterate.txt"},
-};
+const std::vector<DrillFiles>& drillFiles();
+// Their tables' names as a sentence lists them: "a, b and c".
+std::string drillTableNames();
 
 inline constexpr const char* kIntroductionFile = "introduction.txt";
 
@@ -92,7 +90,7 @@ Drill readDrillTable(const std::string& path, const std::vector<Sign>& signs, Di
 
 std::vector<std::string> readIntroduction(const std::string& path, Diagnostics& problems, Diagnostics* notes = nullptr);
 
-// Everything in the source folder: every signs*.tsv (by file name), the four
+// Everything in the source folder: every signs*.tsv (by file name), the
 // drills (an absent drill table gives a drill without entries, but one of
 // them must give an entry) and the introduction, then, when all of it reads
 // cleanly, the checks that hold the tables to one another (checks.h). Every

@@ -28,11 +28,14 @@
   // in the program.
   var FETCH_TIMEOUT_MS = 20000;
   // The files without which the tutor has nothing to teach: the glyph list,
-  // and the drill files (the tutor's drill table names the same four).
+  // and the drill files, in the main menu's order. This file is a template:
+  // scripts/build.sh web writes the site's copy with the drill files of the
+  // tutor's drill table (screens/drills.tsv) in place of the null below; a
+  // page served the template says so instead of starting.
   var GLYPH_LIST = 'glyphs/glyphs.txt';
   // The lesson folder in one file (pelorin-pack), which the tutor asks for first.
   var LESSON_PACK = 'lessons.tar';
-  var DRILL_FILES = ['phonetics.txt', 'determinants.txt', 'vocabulary.txt', 'transliterate.txt'];
+  var DRILL_FILES = /* @DRILL_FILES@ */ null;
   // The tutor's text files, which it asks the server for even when the pack
   // holds them (the server's may be newer): the glyph list, the introduction
   // and the drill files.
@@ -280,7 +283,9 @@
       if (failures[0]) {
         lessonProblem('Pelorin found no lessons: ' + texts[0].url + ' gave ' + failures[0] + '.' + where);
       } else if (drillFailures.every(Boolean)) {
-        lessonProblem('Pelorin found no drills: none of its four drill files could be loaded, and ' + drills[0].url +
+        var count = ['no', 'one', 'two', 'three', 'four', 'five', 'six', 'seven', 'eight', 'nine', 'ten'][drills.length] ||
+                    String(drills.length);
+        lessonProblem('Pelorin found no drills: none of its ' + count + ' drill files could be loaded, and ' + drills[0].url +
                       ' gave ' + drillFailures[0] + '.' + where);
       }
     });
@@ -356,6 +361,12 @@
 
   function start() {
     sessionStorage.removeItem(reloadKey);
+    if (!DRILL_FILES) {
+      problem('Pelorin could not be loaded: this pelorin-start.js is the template in the source tree, which ' +
+              'lacks the list of drill files. Copy pelorin-start.js from the built site (build/web/site) into ' +
+              programFolder + '.');
+      return;
+    }
     var codeBase, documentBase;
     try {
       codeBase = base('data-code-base');
