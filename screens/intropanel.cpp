@@ -13,7 +13,7 @@ using korvane::TextButton;
 IntroPanel::IntroPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
     const auto back = tutor->fixedImage(ImagePositions::INTRO_BACK_POS);
     setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
+    setBackground(TutorWindow::backColor);
     setBackImage(back, nullptr, IMAGE_STRETCH);
 
     auto title = std::make_unique<BackLabel>("Introduction", BackLabel::CENTER);

@@ -14,14 +14,10 @@
 using korvane::BackLabel;
 using korvane::TextButton;
 
-namespace {
-constexpr const char* kRunningText = "Pelorin is Running";
-}
-
 MainPanel::MainPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
     const auto back = tutor->fixedImage(ImagePositions::MAIN_BACK_POS);
     setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
+    setBackground(TutorWindow::backColor);
     setBackImage(back, nullptr, IMAGE_STRETCH);
 
     auto title = std::make_unique<BackLabel>("Pelorin", BackLabel::CENTER);
@@ -110,21 +106,26 @@ TextButton* MainPanel::getDrillButton(int panel) const {
 
 void MainPanel::paintComp(korvane::PaintEvent& e) {
     TextButton* status = theTutor->statusButton();
-    if (e.target != closeButton || status == nullptr || status->getText() == kRunningText) return;
-    // The thread object may go while its thread runs.
-    platform::Thread([this, alive = link()] { handOver(alive); }).start();
+    if (e.target != closeButton || status == nullptr || status->getText() == TutorWindow::RUNNING_TEXT) return;
+    std::erase_if(handOvers, [](const std::unique_ptr<platform::Thread>& t) { return !t->isAlive(); });
+    handOvers.push_back(std::make_unique<platform::Thread>(this));
+    handOvers.back()->start();
 }
 
-void MainPanel::run() { handOver(link()); }
+MainPanel::~MainPanel() {
+    for (const std::unique_ptr<platform::Thread>& t : handOvers) t->join();
+}
 
-void MainPanel::handOver(const std::shared_ptr<platform::ImageObserver::Link>& alive) {
+void MainPanel::run() {
     // Every change to the status button and the window belongs on the event
-    // thread, where the screen is also destroyed; alive tells whether it still is.
-    platform::Toolkit::invokeAndWait([this, alive] {
+    // thread, where the screen is also destroyed; alive tells whether it
+    // still is. Handed over, never waited for: the screen waits for this
+    // thread when it goes.
+    platform::Toolkit::invokeLater([this, alive = link()] {
         if (alive->target == nullptr) return;
         TextButton* status = theTutor->statusButton();
         if (status == nullptr || status->isActive()) return;
-        status->setText(kRunningText);
+        status->setText(TutorWindow::RUNNING_TEXT);
         status->setActive(true);
         theTutor->toFront();
         theTutor->requestFocusWindow();

@@ -30,7 +30,7 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
                        const std::string& title, int* order)
     : instructText(instruction), theTutor(tutor), panelImage(std::move(background)), wordSource(std::move(words)) {
     setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
+    setBackground(TutorWindow::backColor);
     setBackImage(panelImage, nullptr, IMAGE_STRETCH);
 
     auto glyphs = std::make_unique<korvane::BackPanel>();
@@ -181,38 +181,38 @@ void VocabPanel::showNextHint() {
 void VocabPanel::checkAnswer(TextButton* button) {
     if (responseThread) return;
     theResponse = button->getText();
-    responseThread = std::make_unique<platform::Thread>([this, alive = link()] { respond(alive); });
+    responseThread = std::make_unique<platform::Thread>(this);
     responseThread->start();
 }
 
-void VocabPanel::run() { respond(link()); }
+VocabPanel::~VocabPanel() {
+    if (!responseThread) return;
+    responseThread->interrupt();
+    responseThread->join();
+}
 
-void VocabPanel::respond(const std::shared_ptr<platform::ImageObserver::Link>& alive) {
+void VocabPanel::run() {
     // Only the pause happens on this thread. Judging the answer and every
-    // change of the screen run on the event thread, in turn with the
-    // learner's own presses.
-    bool correct = false;
-    bool gone = false;
-    platform::Toolkit::invokeAndWait([&] {
-        if (alive->target == nullptr) {
-            gone = true;
-            return;
-        }
+    // change of the screen are handed to the event thread, in order and in
+    // turn with the learner's own presses. Handed over, never waited for:
+    // the screen waits for this thread when it goes, on the event thread.
+    const std::shared_ptr<platform::ImageObserver::Link> alive = link();
+    platform::Toolkit::invokeLater([this, alive] {
+        if (alive->target == nullptr) return;
         const std::optional<std::string> definition = wordSource->getDefinition(displayedWord);
         const std::string answer = theResponse.value_or("");
-        correct = theResponse.has_value() && definition.has_value() && answer == *definition;
-        responseText->setForeground(correct ? kCorrectColor : kWrongColor);
+        responseCorrect = theResponse.has_value() && definition.has_value() && answer == *definition;
+        responseText->setForeground(responseCorrect ? kCorrectColor : kWrongColor);
         responseText->setText("\"" + answer + "\"" +
-                              (correct ? " is correct.  Loading next word..." : " is incorrect.  Try again."));
+                              (responseCorrect ? " is correct.  Loading next word..." : " is incorrect.  Try again."));
     });
-    if (gone) return;
     platform::Thread::sleep(kResponseMillis);
-    platform::Toolkit::invokeAndWait([&] {
+    platform::Toolkit::invokeLater([this, alive] {
         if (alive->target == nullptr) return;
         responseText->setText("");
-        if (correct) displayNewWord();
+        if (responseCorrect) displayNewWord();
         theResponse.reset();
-        // The thread that runs this may outlive its object.
+        // This thread may still be returning from run(); its object may go.
         responseThread.reset();
     });
 }

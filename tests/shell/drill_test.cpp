@@ -282,5 +282,32 @@ TEST_F(DrillTest, AnswersOnTwoDrillsAndSkipDuringThePause) {
     EXPECT_GT(phon->getDisplayedWord(), 0);
 }
 
+// The window closed during the pause: each screen ends the pause of its
+// response thread and waits for it, and the work the thread handed to the
+// event thread finds the screen gone. A screen that did not wait, or work
+// that did not look, would be a use after free (the sanitizer runs see it);
+// a thread that waited for the event thread would hang here.
+TEST_F(DrillTest, ClosingTheWindowDuringThePause) {
+    for (bool messageShown : {false, true}) {
+        SCOPED_TRACE(messageShown ? "message shown" : "message not yet shown");
+        VocabPanel* d = open(TutorWindow::VOCAB_PANEL);
+        TextButton* right = answerButton(d, *Pelorin::theVocabulary, true);
+        ASSERT_NE(right, nullptr);
+        click(right);
+        ASSERT_TRUE(d->isShowingResponse());
+        if (messageShown) ASSERT_TRUE(tk().runUntil([d] { return !d->getResponseLabel()->getText().empty(); }, 3000));
+        Pelorin::closeAll();
+        tk().flush();
+        ASSERT_EQ(Pelorin::tutorFrame, nullptr);
+        // A tutor started afterwards answers as usual.
+        Pelorin::main({});
+        ASSERT_TRUE(tk().runUntil([] { return Pelorin::tutorFrame != nullptr && Pelorin::loadFrame == nullptr; }, 20000));
+        tk().flush();
+        VocabPanel* again = open(TutorWindow::VOCAB_PANEL);
+        EXPECT_FALSE(again->isShowingResponse());
+        EXPECT_EQ(again->getResponseLabel()->getText(), "");
+    }
+}
+
 }  // namespace
 }  // namespace tutortest
