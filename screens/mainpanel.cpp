@@ -16,15 +16,8 @@ using korvane::TextButton;
 
 MainPanel::MainPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
     const auto back = tutor->fixedImage(ImagePositions::MAIN_BACK_POS);
-    setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(TutorWindow::backColor);
-    setBackImage(back, nullptr, IMAGE_STRETCH);
-
-    auto title = std::make_unique<BackLabel>("Pelorin", BackLabel::CENTER);
-    title->setBackImage(back, this, IMAGE_STRETCH);
-    title->setFont(platform::Font("Dialog", platform::Font::BOLD, 16));
-    title->setForeground(tutor->activeColor);
-    BackLabel* titleLabel = add("15% 5% 85%", std::move(title));
+    prepareScreen(*this, back);
+    BackLabel* titleLabel = addScreenTitle(*this, *tutor, back, "Pelorin", "15% 5% 85%");
 
     auto tips = std::make_unique<BackLabel>("Have Fun with Learning and Practicing Hieroglyphics", BackLabel::CENTER);
     tips->setNumLines(2);
@@ -37,7 +30,7 @@ MainPanel::MainPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
         return add(place, makeScreenButton(text, *tutor, back, this));
     };
     aboutButton = addButton("About", "8% 88% 24% 96%");
-    closeButton = addButton("Exit", "76% 88% 92% 96%");
+    closeButton = addButton(EXIT_TEXT, "76% 88% 92% 96%");
     introButton = addButton("Introduction", "35% 30% 65% 39%");
     const std::vector<DrillKind>& drills = tutor->drills();
     for (const DrillKind& d : drills) drillButtons.push_back(addButton(d.menuText, d.menuPlace));

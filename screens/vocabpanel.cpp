@@ -29,9 +29,7 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
                        std::shared_ptr<korvane::LoadImage> background, const std::string& instruction,
                        const std::string& title, int* order)
     : instructText(instruction), theTutor(tutor), panelImage(std::move(background)), wordSource(std::move(words)) {
-    setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(TutorWindow::backColor);
-    setBackImage(panelImage, nullptr, IMAGE_STRETCH);
+    prepareScreen(*this, panelImage);
 
     auto glyphs = std::make_unique<korvane::BackPanel>();
     glyphs->setBackImage(panelImage, this, IMAGE_STRETCH);
@@ -44,9 +42,7 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
         label->setFont(platform::Font("Dialog", platform::Font::BOLD, points));
         return label;
     };
-    auto titleLabel = makeLabel(title, BackLabel::CENTER, 16);
-    titleLabel->setForeground(tutor->activeColor);
-    BackLabel* titleRef = add("15% 3% 85%", std::move(titleLabel));
+    BackLabel* titleRef = addScreenTitle(*this, *tutor, panelImage, title, "15% 3% 85%");
 
     auto instructionLabel = makeLabel(instruction, BackLabel::CENTER, 12);
     instructionLabel->setNumLines(2);
@@ -58,9 +54,9 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
     responseText = add("10% 49% 90% 59%", std::move(response));
 
     skipButton = add("30% 88% 47% 96%", makeScreenButton("Skip", *tutor, panelImage, this));
-    hintButton = add("53% 88% 70% 96%", makeScreenButton("Hint 1", *tutor, panelImage, this));
-    mainButton = add("7% 88% 24% 96%", makeScreenButton("Main", *tutor, panelImage, this));
-    closeButton = add("76% 88% 93% 96%", makeScreenButton("Exit", *tutor, panelImage, this));
+    hintButton = add("53% 88% 70% 96%", makeScreenButton(hintText(1), *tutor, panelImage, this));
+    mainButton = add(MAIN_PLACE, makeScreenButton(MAIN_TEXT, *tutor, panelImage, this));
+    closeButton = add(EXIT_PLACE, makeScreenButton(EXIT_TEXT, *tutor, panelImage, this));
 
     const char* choicePlaces[MAX_CHOICES] = {"7% 61% 47% 69%", "53% 61% 93% 69%", "7% 71% 47% 79%",
                                              "53% 71% 93% 79%"};
@@ -114,7 +110,7 @@ void VocabPanel::displayNewWord() {
         if (hintButton->isVisible()) hintButton->hide();
     } else {
         if (!hintButton->isVisible()) hintButton->show();
-        hintButton->setText("Hint 1");
+        hintButton->setText(hintText(1));
     }
 }
 
@@ -171,11 +167,11 @@ void VocabPanel::actionPerformed(platform::Event& e) {
 void VocabPanel::showNextHint() {
     int h = displayedHint + 1;
     if (h > numHints) h = 1;
-    descriptText->setText("Hint " + std::to_string(h) + ": " + wordSource->getHint(displayedWord, h - 1).value_or(""));
+    descriptText->setText(hintText(h) + ": " + wordSource->getHint(displayedWord, h - 1).value_or(""));
     displayedHint = h;
     int next = h + 1;
     if (next > numHints) next = 1;
-    if (next != h) hintButton->setText("Hint " + std::to_string(next));
+    if (next != h) hintButton->setText(hintText(next));
 }
 
 void VocabPanel::checkAnswer(TextButton* button) {

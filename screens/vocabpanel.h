@@ -35,6 +35,10 @@ public:
     void run() override;
     virtual void displayNewWord();
 
+    // The Hint button's text while it shows the hint of that number next,
+    // and the start of the instruction line that shows the hint.
+    static std::string hintText(int number) { return "Hint " + std::to_string(number); }
+
     // What the screen shows, for the shell and for tests.
     int getDisplayedWord() const { return displayedWord; }
     int getDisplayedHint() const { return displayedHint; }
