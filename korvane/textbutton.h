@@ -252,8 +252,6 @@ public:
     Color getTopColor() const { return topColor; }
     Color getBottomColor() const { return bottomColor; }
     const ImageRef& getCurrImage() const { return currImage; }
-    bool showsReturnRing() const { return returnRing; }
-    bool showsFocusRing() const { return focusRing; }
 
 private:
     struct Depend {
