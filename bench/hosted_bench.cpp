@@ -72,7 +72,7 @@ void timeStartUp(benchmark::State& state, const std::string& base) {
         state.SetIterationTime(seconds);
         state.counters["glyphs"] = Pelorin::numGlyphs;
         // The hand-over to the status button and the loading thread finish first.
-        if (page) tk.runUntil([] { return Pelorin::statusButton->getText() == "Pelorin is Running"; }, 10000);
+        if (page) tk.runUntil([] { return Pelorin::statusButton->getText() == TutorWindow::RUNNING_TEXT; }, 10000);
         tk.runUntil([] { return false; }, 50);
         Pelorin::closeAll();
         page.reset();

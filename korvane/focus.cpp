@@ -417,15 +417,7 @@ void FocusManage::keyTyped(Event&) {}
 
 bool FocusManage::isEscape(Event& e) {
     if (e.key != Event::ESCAPE) return false;
-    FocusTarget* t = findEscape();
-    if (t == nullptr) return false;
-    // A held key acts once per press, not once per repeat.
-    if (e.repeat) return true;
-    Component* comp = t->getTarget();
-    comp->requestFocus();
-    // The action may remove targets; nothing of the list is used after it.
-    if (auto* b = dynamic_cast<TextButton*>(comp)) b->doAction();
-    return true;
+    return pressFoundTarget(findEscape(), e);
 }
 
 bool FocusManage::isDefReturn(Event& e) {
@@ -433,11 +425,16 @@ bool FocusManage::isDefReturn(Event& e) {
     // Enter from a component the manager does not know is left to it.
     FocusTarget* source = findTarget(e.target);
     if (source == nullptr || source->wantsReturn()) return false;
-    FocusTarget* t = findDefReturn();
+    return pressFoundTarget(findDefReturn(), e);
+}
+
+bool FocusManage::pressFoundTarget(FocusTarget* t, const Event& e) {
     if (t == nullptr) return false;
+    // A held key acts once per press, not once per repeat.
     if (e.repeat) return true;
     Component* comp = t->getTarget();
     comp->requestFocus();
+    // The action may remove targets; nothing of the list is used after it.
     if (auto* b = dynamic_cast<TextButton*>(comp)) b->doAction();
     return true;
 }

@@ -113,6 +113,9 @@ public:
     FocusTarget* getTargetAt(int index);
 
 private:
+    // The key of e presses the target found for it (Escape's or Enter's):
+    // focus to it and its action, once per press. False when there is none.
+    static bool pressFoundTarget(FocusTarget* t, const Event& e);
     // Entries whose component was destroyed are dropped, as removeTarget
     // would, but without touching the dead component.
     void forgetGone();

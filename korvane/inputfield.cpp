@@ -88,16 +88,6 @@ void InputField::setCaretBlink(int millis) {
     if (millis > 0) blinkState->caretBlink.store(millis);
 }
 
-int InputField::getCaretBlink() const { return blinkState->caretBlink.load(); }
-
-void InputField::setFocusSkip(int millis) {
-    if (millis >= 0) focusSkip = millis;
-}
-
-void InputField::setRepeatTime(int millis) {
-    if (millis >= 0) repeatTime = millis;
-}
-
 Dimension InputField::preferredSize() {
     platform::FontMetrics fm = getFontMetrics(getFont());
     return {fm.charWidth('o') * numDrawChars + 2 * kInset, fm.getHeight() + 2 * kInset};

@@ -68,14 +68,9 @@ public:
     // Frame colours while focused; an empty side keeps its plain colour.
     void setFocusBorder(std::optional<platform::Color> top, std::optional<platform::Color> bottom);
 
-    // Timing, in milliseconds. Values below 0 are ignored; a blink half-period
-    // of 0 is ignored too, since it would spin.
+    // The caret's blink half-period in milliseconds; 0 or less is ignored,
+    // since it would spin.
     void setCaretBlink(int millis);
-    int getCaretBlink() const;
-    void setFocusSkip(int millis);
-    int getFocusSkip() const { return focusSkip; }
-    void setRepeatTime(int millis);
-    int getRepeatTime() const { return repeatTime; }
 
     // Where the caret is (0 = before the first character) and the actual
     // characters of the selected cells, in order.

@@ -114,7 +114,6 @@ public:
     static std::string trimEnd(const std::string& s);
 
     const std::string& getText() const { return labelText; }
-    int getNumLines() const { return numRows; }
     // What the label shows now: the tip on display, or else its own text.
     const std::string& shownText() const { return tipText ? *tipText : labelText; }
     // How many lines the shown text takes at the label's width.

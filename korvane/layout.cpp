@@ -252,29 +252,21 @@ void PortionLayout::removeLayoutComponent(Component* comp) {
     if (--count->second == 0) entryCount.erase(count);
 }
 
-Dimension PortionLayout::preferredLayoutSize(Container* parent) {
+Dimension PortionLayout::largestSize(Container* parent, Dimension (CompPos::*size)(Insets, LayoutReport&) const) {
     Insets in = parent->insets();
     Dimension d{0, 0};
     LayoutReport report;
     for (std::size_t i = 0; i < positions.size(); ++i) {
-        Dimension p = positions[i].getPreferred(in, report);
+        Dimension p = (positions[i].*size)(in, report);
         d.width = std::max(d.width, p.width);
         d.height = std::max(d.height, p.height);
     }
     return d;
 }
 
-Dimension PortionLayout::minimumLayoutSize(Container* parent) {
-    Insets in = parent->insets();
-    Dimension d{0, 0};
-    LayoutReport report;
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-        Dimension p = positions[i].getMin(in, report);
-        d.width = std::max(d.width, p.width);
-        d.height = std::max(d.height, p.height);
-    }
-    return d;
-}
+Dimension PortionLayout::preferredLayoutSize(Container* parent) { return largestSize(parent, &CompPos::getPreferred); }
+
+Dimension PortionLayout::minimumLayoutSize(Container* parent) { return largestSize(parent, &CompPos::getMin); }
 
 void PortionLayout::layoutContainer(Container* parent) {
     Dimension size = parent->size();

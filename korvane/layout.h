@@ -103,6 +103,11 @@ public:
     const std::vector<CompPos>& entries() const { return positions; }
 
 private:
+    // The largest of the entries' sizes, each asked of its entry by size:
+    // the body of preferredLayoutSize and minimumLayoutSize.
+    platform::Dimension largestSize(platform::Container* parent,
+                                    platform::Dimension (CompPos::*size)(platform::Insets, LayoutReport&) const);
+
     std::vector<CompPos> positions;
     // How many entries of positions each component has.
     std::unordered_map<platform::Component*, int> entryCount;

@@ -40,9 +40,6 @@ public:
     // clip. Nothing happens otherwise; a component with no area keeps no buffer.
     void paint(platform::Component& comp, platform::Graphics& g,
                const std::function<void(platform::Graphics&)>& draw);
-
-    // Whether this component keeps a buffer of its own right now.
-    bool isKept() const { return theBuffer != nullptr; }
     // The bytes all kept buffers hold together.
     static std::size_t keptBytes();
     // Buffers kept already stay; the budget applies to the ones made later.

@@ -53,9 +53,7 @@ public:
     static void tilePaint(Graphics& g, platform::Image* img, Component* comp, platform::Insets in,
                           platform::Container* top);
 
-    int getImageStyle() const { return imageStyle; }
     const std::shared_ptr<LoadImage>& getBackImage() const { return backImage; }
-    platform::Container* getTopContainer() const { return topContainer; }
 
 private:
     int imageStyle = IMAGE_NONE;

@@ -211,25 +211,15 @@ const T* TextButton::getStateObject(const PropertyList<T>& list) const {
     return stateObjects[STATE_UP];
 }
 
-TextButton::Color TextButton::determineFaceColor() const {
-    const Color* c = getStateObject(faceColors);
-    return c != nullptr ? *c : faceColor;
+TextButton::Color TextButton::stateColor(const PropertyList<Color>& list, Color current) const {
+    const Color* c = getStateObject(list);
+    return c != nullptr ? *c : current;
 }
 
-TextButton::Color TextButton::determineTextColor() const {
-    const Color* c = getStateObject(textColors);
-    return c != nullptr ? *c : textColor;
-}
-
-TextButton::Color TextButton::determineTopColor() const {
-    const Color* c = getStateObject(topBorderColors);
-    return c != nullptr ? *c : topColor;
-}
-
-TextButton::Color TextButton::determineBottomColor() const {
-    const Color* c = getStateObject(bottomBorderColors);
-    return c != nullptr ? *c : bottomColor;
-}
+TextButton::Color TextButton::determineFaceColor() const { return stateColor(faceColors, faceColor); }
+TextButton::Color TextButton::determineTextColor() const { return stateColor(textColors, textColor); }
+TextButton::Color TextButton::determineTopColor() const { return stateColor(topBorderColors, topColor); }
+TextButton::Color TextButton::determineBottomColor() const { return stateColor(bottomBorderColors, bottomColor); }
 
 TextButton::ImageRef TextButton::determineImage() const {
     int toggle = std::clamp(currentToggle, 0, maxToggleStates - 1);

@@ -252,8 +252,6 @@ public:
     Color getTopColor() const { return topColor; }
     Color getBottomColor() const { return bottomColor; }
     const ImageRef& getCurrImage() const { return currImage; }
-    bool showsReturnRing() const { return returnRing; }
-    bool showsFocusRing() const { return focusRing; }
 
 private:
     struct Depend {
@@ -264,6 +262,9 @@ private:
 
     template <class T>
     const T* getStateObject(const PropertyList<T>& list) const;
+    // The colour of the current state from the list, or current where the
+    // list gives none: the body of the four colour look-ups.
+    Color stateColor(const PropertyList<Color>& list, Color current) const;
     void registerDepend(const Depend& d, bool add);
     // Whether the button was destroyed (by a listener) since the link was taken.
     static bool gone(const std::shared_ptr<platform::ImageObserver::Link>& self) { return self->target == nullptr; }

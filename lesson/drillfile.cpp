@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "lesson/vocabwords.h"
+#include "lesson/fields.h"
 
 namespace {
 

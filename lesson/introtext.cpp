@@ -4,34 +4,55 @@
 #include <exception>
 #include <optional>
 
-#include "lesson/vocabwords.h"
+#include "lesson/fields.h"
 
 using platform::Dimension;
 
 IntroText::IntroText(const std::string& fileName, const platform::Applet* host)
     : storedText(readSource(fileName, host)) {}
 
-std::vector<std::string> IntroText::readSource(const std::string& fileName, const platform::Applet* host) {
-    std::vector<std::string> lines;
-    try {
-        std::optional<platform::LineReader> reader = platform::openContentText(host, fileName);
-        if (!reader) return lines;
-        std::string line;
-        while (reader->readLine(line)) {
-            std::vector<std::string_view> fields = splitFields(line);
-            if (fields.empty() || fields[0].size() != 1) continue;
-            char letter = fields[0].front();
-            if (letter == 'L' || letter == 'l') {
-                // The text ends at its next colon: later fields are dropped.
-                if (fields.size() >= 2) lines.emplace_back(fields[1]);
-            } else if (letter == 'B' || letter == 'b') {
-                lines.emplace_back();
+void readIntroText(platform::LineReader& reader, IntroTextSink& sink) {
+    std::string line;
+    int lineNo = 0;
+    while (reader.readLine(line)) {
+        ++lineNo;
+        const std::vector<std::string_view> fields = splitFields(line);
+        sink.lineRead(lineNo, line, fields);
+        char letter = 0;
+        if (!fields.empty() && fields[0].size() == 1) {
+            switch (fields[0].front()) {
+                case 'L': case 'l': letter = 'L'; break;
+                case 'B': case 'b': letter = 'B'; break;
+                default: break;
             }
         }
+        if (letter == 0) {
+            sink.noRecordLetter();
+            continue;
+        }
+        const std::span<const std::string_view> rest = std::span<const std::string_view>(fields).subspan(1);
+        sink.record(letter, rest);
+        if (letter == 'B') {
+            sink.storedLine({});
+        } else if (!rest.empty()) {
+            sink.storedLine(rest.front());
+        }
+    }
+}
+
+std::vector<std::string> IntroText::readSource(const std::string& fileName, const platform::Applet* host) {
+    struct Keeper : IntroTextSink {
+        std::vector<std::string> lines;
+        void storedLine(std::string_view text) override { lines.emplace_back(text); }
+    } keeper;
+    try {
+        std::optional<platform::LineReader> reader = platform::openContentText(host, fileName);
+        if (!reader) return {};
+        readIntroText(*reader, keeper);
     } catch (const std::exception&) {
         // Running out of memory on a huge file ends the reading; what was read stays.
     }
-    return lines;
+    return std::move(keeper.lines);
 }
 
 std::string IntroText::getFirstScreen(Dimension area, Dimension letter) {

@@ -4,37 +4,10 @@
 #include <exception>
 
 #include "lesson/drillfile.h"
+#include "lesson/fields.h"
 #include "lesson/randomorder.h"
 
 using platform::Rectangle;
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    std::size_t pos = 0;
-    while (pos < line.size()) {
-        std::size_t end = line.find(':', pos);
-        if (end == std::string_view::npos) end = line.size();
-        if (end > pos) fields.push_back(line.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return fields;
-}
-
-std::int32_t parsePlainInt(std::string_view field) {
-    bool negative = !field.empty() && field.front() == '-';
-    if (negative) field.remove_prefix(1);
-    if (field.empty()) return 0;
-    std::int64_t value = 0;
-    for (char c : field) {
-        if (c < '0' || c > '9') return 0;
-        value = value * 10 + (c - '0');
-        // Leading zeros may make the field long; only the value must fit.
-        if (value > std::int64_t(INT32_MAX) + 1) return 0;
-    }
-    if (negative) value = -value;
-    if (value > INT32_MAX || value < INT32_MIN) return 0;
-    return static_cast<std::int32_t>(value);
-}
 
 void SingleBox::addGlyph(int glyph, const Rectangle& place, int numGlyphs) {
     if (glyph < 1 || glyph > numGlyphs) return;

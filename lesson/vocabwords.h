@@ -15,28 +15,6 @@
 // the fixed pictures after the glyphs.
 using ImageTable = std::vector<std::shared_ptr<korvane::LoadImage>>;
 
-// The fields of a line of a lesson file: cut at colons, a run of colons being
-// one separator and colons at either end ignored, so no field is empty.
-// Fields are not trimmed. The views point into line.
-std::vector<std::string_view> splitFields(std::string_view line);
-
-// A field read as a number: an optional minus sign and decimal digits,
-// nothing else, within 32 bits. Anything else counts as 0, since lesson files
-// are typed by hand and a slip must not stop the reading.
-std::int32_t parsePlainInt(std::string_view field);
-
-// Arithmetic of the layout rules: 32-bit integers that wrap instead of
-// overflowing, and division truncating toward zero. Wild numbers in a lesson
-// file then give a wild layout, never undefined behaviour.
-namespace int32 {
-inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-inline std::int32_t add(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) + b); }
-inline std::int32_t sub(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) - b); }
-inline std::int32_t mul(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) * b); }
-// b must not be 0.
-inline std::int32_t div(std::int32_t a, std::int32_t b) { return wrap(std::int64_t(a) / b); }
-}  // namespace int32
-
 // One box of glyphs of a word: glyph numbers and, at the same index, each
 // glyph's place in the box in percent (x = left, y = top, width, height).
 class SingleBox {

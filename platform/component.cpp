@@ -41,12 +41,6 @@ Point Component::locationInWindow() const {
     return p;
 }
 
-Point Component::locationOnScreen() const {
-    Point p = locationInWindow();
-    if (const Window* w = getWindow()) p = p.translated(w->location());
-    return p;
-}
-
 Dimension Component::preferredSize() { return minimumSize(); }
 Dimension Component::minimumSize() { return size(); }
 
@@ -291,13 +285,6 @@ Component* Container::getComponentAt(int x, int y) {
         return child.get();
     }
     return this;
-}
-
-bool Container::isAncestorOf(const Component* c) const {
-    for (const Component* p = c != nullptr ? c->getParent() : nullptr; p != nullptr; p = p->getParent()) {
-        if (p == this) return true;
-    }
-    return false;
 }
 
 void Container::setLayout(std::unique_ptr<LayoutManager> mgr) {

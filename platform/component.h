@@ -30,7 +30,6 @@ public:
 
     // Where it is, relative to its parent, and how big.
     Point location() const { return {bounds_.x, bounds_.y}; }
-    Point getLocation() const { return location(); }
     Dimension size() const { return {bounds_.width, bounds_.height}; }
     Dimension getSize() const { return size(); }
     Rectangle bounds() const { return bounds_; }
@@ -44,9 +43,8 @@ public:
     void setBounds(const Rectangle& r) { reshape(r.x, r.y, r.width, r.height); }
     void move(int x, int y) { reshape(x, y, bounds_.width, bounds_.height); }
     void resize(int width, int height) { reshape(bounds_.x, bounds_.y, width, height); }
-    // Position relative to the top-level window, and on the screen.
+    // Position relative to the top-level window.
     Point locationInWindow() const;
-    Point locationOnScreen() const;
 
     // Size hints. getPreferredSize() asks preferredSize(), so a subclass may
     // override either; the same holds for the minimum size.
@@ -60,7 +58,6 @@ public:
     virtual void show();
     virtual void hide();
     void show(bool visible) { visible ? show() : hide(); }
-    void setVisible(bool visible) { show(visible); }
     bool isVisible() const { return visible_; }
     virtual bool isShowing() const;
     void setEnabled(bool enabled);
@@ -178,23 +175,17 @@ public:
     void removeAll();
 
     int countComponents() const { return int(children_.size()); }
-    int getComponentCount() const { return countComponents(); }
     Component* getComponent(int index) const;
     // The deepest visible component at a point in this container's
     // coordinates (this container if no child is there), or null if outside.
     Component* getComponentAt(int x, int y);
-    Component* locate(int x, int y) { return getComponentAt(x, y); }
-    bool isAncestorOf(const Component* c) const;
 
     void setLayout(std::unique_ptr<LayoutManager> mgr);
-    LayoutManager* getLayout() const { return layout_.get(); }
 
     virtual Insets insets();
-    Insets getInsets() { return insets(); }
 
     // Lays out the children now.
     virtual void layout();
-    void doLayout() { layout(); }
     // Lays out this container and every invalid container below it.
     void validate();
     void invalidate() override;

@@ -23,11 +23,8 @@ public:
     Font(std::string family, int style, int size);
 
     const std::string& getFamily() const { return family_; }
-    const std::string& getName() const { return family_; }
     int getStyle() const { return style_; }
     int getSize() const { return size_; }
-    bool isBold() const { return (style_ & BOLD) != 0; }
-    bool isItalic() const { return (style_ & ITALIC) != 0; }
 
     // The resolved face; never null (a missing font falls back to the
     // built-in fixed face so text still has metrics).

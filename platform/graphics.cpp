@@ -81,13 +81,6 @@ void Graphics::fillRect(int x, int y, int width, int height) {
     fillClipped(Rectangle{x, y, width, height}.translated(origin_));
 }
 
-void Graphics::clearRect(int x, int y, int width, int height, Color background) {
-    Color saved = color_;
-    color_ = background;
-    fillRect(x, y, width, height);
-    color_ = saved;
-}
-
 void Graphics::drawRect(int x, int y, int width, int height) {
     if (width < 0 || height < 0) return;
     const int right = saturatedAdd(x, width), bottom = saturatedAdd(y, height);

@@ -51,7 +51,6 @@ public:
     void clipRect(int x, int y, int width, int height);
     // The clip in this context's coordinates.
     Rectangle getClipRect() const { return clip_.translated(-origin_.x, -origin_.y); }
-    Rectangle getClipBounds() const { return getClipRect(); }
 
     // A line that includes both end pixels.
     void drawLine(int x1, int y1, int x2, int y2);
@@ -59,7 +58,6 @@ public:
     void fillRect(int x, int y, int width, int height);
     // The outline of a (width + 1) x (height + 1) area, as classic toolkits draw it.
     void drawRect(int x, int y, int width, int height);
-    void clearRect(int x, int y, int width, int height, Color background);
     // Text with its baseline at y; bytes are Latin-1 characters.
     void drawString(std::string_view text, int x, int y);
 

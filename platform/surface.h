@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -80,6 +81,30 @@ struct IndexedPixels {
     // The picture in colours; hasAlpha when any pixel is not fully opaque.
     Surface colours() const;
 };
+
+// The smallest rectangle holding every pixel of a width x height picture
+// whose alpha(x, y) is not 0; 0 x 0 at the origin when nothing is inked.
+// The font faces crop their glyphs to it, whatever holds their pixels.
+template <class Alpha>
+Rectangle inkBounds(int width, int height, Alpha&& alpha) {
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (alpha(x, y) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < 0) return {0, 0, 0, 0};
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// The same over a surface's own alpha.
+inline Rectangle inkBounds(const Surface& s) {
+    return inkBounds(s.width(), s.height(), [&s](int x, int y) { return s.pixel(x, y) >> 24; });
+}
 
 // The surface scaled smoothly to width x height device pixels at scale 1
 // (linear between source pixels when enlarging, an average of every pixel

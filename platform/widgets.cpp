@@ -180,11 +180,6 @@ void TextField::setEchoCharacter(char c) {
     changed();
 }
 
-void TextField::setColumns(int columns) {
-    columns_ = std::max(0, columns);
-    invalidate();
-}
-
 void TextField::setCaretPosition(int position) {
     caret_ = std::clamp(position, 0, int(text_.size()));
     changed();

@@ -65,9 +65,6 @@ public:
     // passwords); 0 shows the text itself.
     void setEchoCharacter(char c);
     char getEchoChar() const { return echo_; }
-    bool echoCharIsSet() const { return echo_ != 0; }
-    int getColumns() const { return columns_; }
-    void setColumns(int columns);
 
     // The caret sits before the character at this index (0 to the length).
     int getCaretPosition() const { return caret_; }
@@ -132,7 +129,6 @@ public:
     int getItemCount() const { return countItems(); }
     // The item at index, or an empty string.
     std::string getItem(int index) const;
-    int getRows() const { return rows_; }
 
     // In single mode selecting an item deselects the others.
     void select(int index);

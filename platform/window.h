@@ -118,7 +118,6 @@ public:
     void setResizable(bool r);
     bool isResizable() const { return resizable_; }
     bool isModal() const { return modal_; }
-    void setModal(bool m) { modal_ = m; }
     Frame* getOwner() const { return owner_; }
 
 protected:

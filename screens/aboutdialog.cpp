@@ -31,12 +31,12 @@ AboutDialog::AboutDialog(TutorWindow* tutor) : platform::Dialog(tutor, "About Tu
     setResizable(false);
     const auto back = tutor->fixedImage(ImagePositions::ABOUT_BACK_POS);
     setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
+    setBackground(TutorWindow::backColor);
     reshape(250, 80, 260, 340);
 
     auto panel = std::make_unique<BackPanel>();
     panel->setLayout(std::make_unique<korvane::PortionLayout>());
-    panel->setBackground(platform::Color(183, 172, 174));
+    panel->setBackground(TutorWindow::backColor);
     panel->setBackImage(back, nullptr, BackPanel::IMAGE_STRETCH);
     BackPanel* ground = add("0 0 100% 100%", std::move(panel));
 

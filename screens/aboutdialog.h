@@ -24,7 +24,6 @@ public:
     void addxFocusListener(korvane::xFocusListener* l) override { focusSnoops.add(l); }
     void removexFocusListener(korvane::xFocusListener* l) override { focusSnoops.remove(l); }
 
-    korvane::FocusManage* getFocuser() const { return theFocuser.get(); }
     // The main window the box belongs to; its colours are the box's colours.
     TutorWindow* getTutor() const { return theTutor; }
 

@@ -12,15 +12,8 @@ using korvane::TextButton;
 
 IntroPanel::IntroPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
     const auto back = tutor->fixedImage(ImagePositions::INTRO_BACK_POS);
-    setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
-    setBackImage(back, nullptr, IMAGE_STRETCH);
-
-    auto title = std::make_unique<BackLabel>("Introduction", BackLabel::CENTER);
-    title->setBackImage(back, this, IMAGE_STRETCH);
-    title->setFont(platform::Font("Dialog", platform::Font::BOLD, 16));
-    title->setForeground(tutor->activeColor);
-    BackLabel* titleLabel = add("15% 5% 85%", std::move(title));
+    prepareScreen(*this, back);
+    BackLabel* titleLabel = addScreenTitle(*this, *tutor, back, "Introduction", "15% 5% 85%");
 
     auto page = std::make_unique<BackLabel>("Loading text...", BackLabel::LEFT | BackLabel::VCENTER);
     page->setNumLines(30);
@@ -35,8 +28,8 @@ IntroPanel::IntroPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
     prevButton = add("30% 88% 47% 96%", makeScreenButton("Previous", *tutor, back, this));
     prevButton->hide();
     nextButton = add("53% 88% 70% 96%", makeScreenButton("Next", *tutor, back, this));
-    mainButton = add("7% 88% 24% 96%", makeScreenButton("Main", *tutor, back, this));
-    closeButton = add("76% 88% 93% 96%", makeScreenButton("Exit", *tutor, back, this));
+    mainButton = add(MAIN_PLACE, makeScreenButton(MAIN_TEXT, *tutor, back, this));
+    closeButton = add(EXIT_PLACE, makeScreenButton(EXIT_TEXT, *tutor, back, this));
 
     for (TextButton* b : {prevButton, nextButton, mainButton, closeButton}) {
         addRingImages(*b, *tutor, RingSize::Little);

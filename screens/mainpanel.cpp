@@ -14,21 +14,10 @@
 using korvane::BackLabel;
 using korvane::TextButton;
 
-namespace {
-constexpr const char* kRunningText = "Pelorin is Running";
-}
-
 MainPanel::MainPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
     const auto back = tutor->fixedImage(ImagePositions::MAIN_BACK_POS);
-    setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
-    setBackImage(back, nullptr, IMAGE_STRETCH);
-
-    auto title = std::make_unique<BackLabel>("Pelorin", BackLabel::CENTER);
-    title->setBackImage(back, this, IMAGE_STRETCH);
-    title->setFont(platform::Font("Dialog", platform::Font::BOLD, 16));
-    title->setForeground(tutor->activeColor);
-    BackLabel* titleLabel = add("15% 5% 85%", std::move(title));
+    prepareScreen(*this, back);
+    BackLabel* titleLabel = addScreenTitle(*this, *tutor, back, "Pelorin", "15% 5% 85%");
 
     auto tips = std::make_unique<BackLabel>("Have Fun with Learning and Practicing Hieroglyphics", BackLabel::CENTER);
     tips->setNumLines(2);
@@ -41,7 +30,7 @@ MainPanel::MainPanel(TutorWindow* tutor, int* order) : theTutor(tutor) {
         return add(place, makeScreenButton(text, *tutor, back, this));
     };
     aboutButton = addButton("About", "8% 88% 24% 96%");
-    closeButton = addButton("Exit", "76% 88% 92% 96%");
+    closeButton = addButton(EXIT_TEXT, "76% 88% 92% 96%");
     introButton = addButton("Introduction", "35% 30% 65% 39%");
     const std::vector<DrillKind>& drills = tutor->drills();
     for (const DrillKind& d : drills) drillButtons.push_back(addButton(d.menuText, d.menuPlace));
@@ -110,21 +99,26 @@ TextButton* MainPanel::getDrillButton(int panel) const {
 
 void MainPanel::paintComp(korvane::PaintEvent& e) {
     TextButton* status = theTutor->statusButton();
-    if (e.target != closeButton || status == nullptr || status->getText() == kRunningText) return;
-    // The thread object may go while its thread runs.
-    platform::Thread([this, alive = link()] { handOver(alive); }).start();
+    if (e.target != closeButton || status == nullptr || status->getText() == TutorWindow::RUNNING_TEXT) return;
+    std::erase_if(handOvers, [](const std::unique_ptr<platform::Thread>& t) { return !t->isAlive(); });
+    handOvers.push_back(std::make_unique<platform::Thread>(this));
+    handOvers.back()->start();
 }
 
-void MainPanel::run() { handOver(link()); }
+MainPanel::~MainPanel() {
+    for (const std::unique_ptr<platform::Thread>& t : handOvers) t->join();
+}
 
-void MainPanel::handOver(const std::shared_ptr<platform::ImageObserver::Link>& alive) {
+void MainPanel::run() {
     // Every change to the status button and the window belongs on the event
-    // thread, where the screen is also destroyed; alive tells whether it still is.
-    platform::Toolkit::invokeAndWait([this, alive] {
+    // thread, where the screen is also destroyed; alive tells whether it
+    // still is. Handed over, never waited for: the screen waits for this
+    // thread when it goes.
+    platform::Toolkit::invokeLater([this, alive = link()] {
         if (alive->target == nullptr) return;
         TextButton* status = theTutor->statusButton();
         if (status == nullptr || status->isActive()) return;
-        status->setText(kRunningText);
+        status->setText(TutorWindow::RUNNING_TEXT);
         status->setActive(true);
         theTutor->toFront();
         theTutor->requestFocusWindow();

@@ -20,6 +20,8 @@ class MainPanel : public korvane::BackPanel,
 public:
     // order: the window's focus order counter, which numbers the buttons.
     MainPanel(TutorWindow* tutor, int* order);
+    // Waits for the hand-over threads, which run this screen's run().
+    ~MainPanel() override;
 
     void actionPerformed(platform::Event& e) override;
     void paintComp(korvane::PaintEvent& e) override;
@@ -34,8 +36,6 @@ public:
     korvane::TextButton* getDrillButton(int panel) const;
 
 private:
-    void handOver(const std::shared_ptr<platform::ImageObserver::Link>& alive);
-
     TutorWindow* theTutor;  // not owned
     // Children of this panel, which owns them.
     korvane::TextButton* closeButton = nullptr;
@@ -43,4 +43,6 @@ private:
     korvane::TextButton* introButton = nullptr;
     // One button per drill of the window, in the order of its table.
     std::vector<korvane::TextButton*> drillButtons;
+    // The hand-over threads not yet seen to end; touched on the event thread.
+    std::vector<std::unique_ptr<platform::Thread>> handOvers;
 };

@@ -1,6 +1,6 @@
 #include "screens/screenbutton.h"
 
-#include "korvane/panels.h"
+#include "korvane/layout.h"
 #include "platform/font.h"
 #include "screens/imagepositions.h"
 
@@ -40,4 +40,20 @@ void addRingImages(TextButton& button, const TutorWindow& tutor, RingSize size) 
 void alignRing(TextButton& button, RingSize size) {
     const platform::Dimension ring = size == RingSize::Big ? platform::Dimension{138, 43} : platform::Dimension{71, 32};
     button.setImageAlign(TextButton::ALIGN_CENTER | TextButton::ALIGN_STRETCH, ring);
+}
+
+void prepareScreen(korvane::BackPanel& screen, std::shared_ptr<korvane::LoadImage> back) {
+    screen.setLayout(std::make_unique<korvane::PortionLayout>());
+    screen.setBackground(TutorWindow::backColor);
+    screen.setBackImage(std::move(back), nullptr, korvane::BackPanel::IMAGE_STRETCH);
+}
+
+korvane::BackLabel* addScreenTitle(korvane::BackPanel& screen, const TutorWindow& tutor,
+                                   std::shared_ptr<korvane::LoadImage> back, const std::string& text,
+                                   const char* place) {
+    auto title = std::make_unique<korvane::BackLabel>(text, korvane::BackLabel::CENTER);
+    title->setBackImage(std::move(back), &screen, korvane::BackPanel::IMAGE_STRETCH);
+    title->setFont(platform::Font("Dialog", platform::Font::BOLD, 16));
+    title->setForeground(tutor.activeColor);
+    return screen.add(place, std::move(title));
 }

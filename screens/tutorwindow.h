@@ -46,6 +46,17 @@ public:
     // The hosted panel's status button; null when the tutor runs stand-alone.
     virtual korvane::TextButton* statusButton() const = 0;
 
+    // The hosted panel's status button: its text is the hosted start's state,
+    // so whoever changes the state compares and sets these.
+    static constexpr const char* START_TEXT = "Start Pelorin";
+    static constexpr const char* LOADING_TEXT = "Pelorin is Loading";
+    static constexpr const char* RUNNING_TEXT = "Pelorin is Running";
+    static constexpr const char* REDISPLAY_TEXT = "Redisplay Pelorin";
+
+    // The ground of the window, its screens and the About dialog, where no
+    // picture covers it.
+    static constexpr platform::Color backColor{183, 172, 174};
+
     // Text of every label and button, of a button under the pointer (and of
     // the main menu's tips), and of a pressed button.
     const platform::Color activeColor{148, 115, 99};

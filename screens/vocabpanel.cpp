@@ -29,9 +29,7 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
                        std::shared_ptr<korvane::LoadImage> background, const std::string& instruction,
                        const std::string& title, int* order)
     : instructText(instruction), theTutor(tutor), panelImage(std::move(background)), wordSource(std::move(words)) {
-    setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
-    setBackImage(panelImage, nullptr, IMAGE_STRETCH);
+    prepareScreen(*this, panelImage);
 
     auto glyphs = std::make_unique<korvane::BackPanel>();
     glyphs->setBackImage(panelImage, this, IMAGE_STRETCH);
@@ -44,9 +42,7 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
         label->setFont(platform::Font("Dialog", platform::Font::BOLD, points));
         return label;
     };
-    auto titleLabel = makeLabel(title, BackLabel::CENTER, 16);
-    titleLabel->setForeground(tutor->activeColor);
-    BackLabel* titleRef = add("15% 3% 85%", std::move(titleLabel));
+    BackLabel* titleRef = addScreenTitle(*this, *tutor, panelImage, title, "15% 3% 85%");
 
     auto instructionLabel = makeLabel(instruction, BackLabel::CENTER, 12);
     instructionLabel->setNumLines(2);
@@ -58,9 +54,9 @@ VocabPanel::VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words,
     responseText = add("10% 49% 90% 59%", std::move(response));
 
     skipButton = add("30% 88% 47% 96%", makeScreenButton("Skip", *tutor, panelImage, this));
-    hintButton = add("53% 88% 70% 96%", makeScreenButton("Hint 1", *tutor, panelImage, this));
-    mainButton = add("7% 88% 24% 96%", makeScreenButton("Main", *tutor, panelImage, this));
-    closeButton = add("76% 88% 93% 96%", makeScreenButton("Exit", *tutor, panelImage, this));
+    hintButton = add("53% 88% 70% 96%", makeScreenButton(hintText(1), *tutor, panelImage, this));
+    mainButton = add(MAIN_PLACE, makeScreenButton(MAIN_TEXT, *tutor, panelImage, this));
+    closeButton = add(EXIT_PLACE, makeScreenButton(EXIT_TEXT, *tutor, panelImage, this));
 
     const char* choicePlaces[MAX_CHOICES] = {"7% 61% 47% 69%", "53% 61% 93% 69%", "7% 71% 47% 79%",
                                              "53% 71% 93% 79%"};
@@ -114,7 +110,7 @@ void VocabPanel::displayNewWord() {
         if (hintButton->isVisible()) hintButton->hide();
     } else {
         if (!hintButton->isVisible()) hintButton->show();
-        hintButton->setText("Hint 1");
+        hintButton->setText(hintText(1));
     }
 }
 
@@ -171,48 +167,48 @@ void VocabPanel::actionPerformed(platform::Event& e) {
 void VocabPanel::showNextHint() {
     int h = displayedHint + 1;
     if (h > numHints) h = 1;
-    descriptText->setText("Hint " + std::to_string(h) + ": " + wordSource->getHint(displayedWord, h - 1).value_or(""));
+    descriptText->setText(hintText(h) + ": " + wordSource->getHint(displayedWord, h - 1).value_or(""));
     displayedHint = h;
     int next = h + 1;
     if (next > numHints) next = 1;
-    if (next != h) hintButton->setText("Hint " + std::to_string(next));
+    if (next != h) hintButton->setText(hintText(next));
 }
 
 void VocabPanel::checkAnswer(TextButton* button) {
     if (responseThread) return;
     theResponse = button->getText();
-    responseThread = std::make_unique<platform::Thread>([this, alive = link()] { respond(alive); });
+    responseThread = std::make_unique<platform::Thread>(this);
     responseThread->start();
 }
 
-void VocabPanel::run() { respond(link()); }
+VocabPanel::~VocabPanel() {
+    if (!responseThread) return;
+    responseThread->interrupt();
+    responseThread->join();
+}
 
-void VocabPanel::respond(const std::shared_ptr<platform::ImageObserver::Link>& alive) {
+void VocabPanel::run() {
     // Only the pause happens on this thread. Judging the answer and every
-    // change of the screen run on the event thread, in turn with the
-    // learner's own presses.
-    bool correct = false;
-    bool gone = false;
-    platform::Toolkit::invokeAndWait([&] {
-        if (alive->target == nullptr) {
-            gone = true;
-            return;
-        }
+    // change of the screen are handed to the event thread, in order and in
+    // turn with the learner's own presses. Handed over, never waited for:
+    // the screen waits for this thread when it goes, on the event thread.
+    const std::shared_ptr<platform::ImageObserver::Link> alive = link();
+    platform::Toolkit::invokeLater([this, alive] {
+        if (alive->target == nullptr) return;
         const std::optional<std::string> definition = wordSource->getDefinition(displayedWord);
         const std::string answer = theResponse.value_or("");
-        correct = theResponse.has_value() && definition.has_value() && answer == *definition;
-        responseText->setForeground(correct ? kCorrectColor : kWrongColor);
+        responseCorrect = theResponse.has_value() && definition.has_value() && answer == *definition;
+        responseText->setForeground(responseCorrect ? kCorrectColor : kWrongColor);
         responseText->setText("\"" + answer + "\"" +
-                              (correct ? " is correct.  Loading next word..." : " is incorrect.  Try again."));
+                              (responseCorrect ? " is correct.  Loading next word..." : " is incorrect.  Try again."));
     });
-    if (gone) return;
     platform::Thread::sleep(kResponseMillis);
-    platform::Toolkit::invokeAndWait([&] {
+    platform::Toolkit::invokeLater([this, alive] {
         if (alive->target == nullptr) return;
         responseText->setText("");
-        if (correct) displayNewWord();
+        if (responseCorrect) displayNewWord();
         theResponse.reset();
-        // The thread that runs this may outlive its object.
+        // This thread may still be returning from run(); its object may go.
         responseThread.reset();
     });
 }

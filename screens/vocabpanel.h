@@ -26,11 +26,18 @@ public:
 
     VocabPanel(TutorWindow* tutor, std::shared_ptr<VocabWords> words, std::shared_ptr<korvane::LoadImage> background,
                const std::string& instruction, const std::string& title, int* order);
+    // Ends the pause of a response thread and waits for it: the thread runs
+    // this screen's run().
+    ~VocabPanel() override;
 
     void actionPerformed(platform::Event& e) override;
     // The answer check of the response thread.
     void run() override;
     virtual void displayNewWord();
+
+    // The Hint button's text while it shows the hint of that number next,
+    // and the start of the instruction line that shows the hint.
+    static std::string hintText(int number) { return "Hint " + std::to_string(number); }
 
     // What the screen shows, for the shell and for tests.
     int getDisplayedWord() const { return displayedWord; }
@@ -53,8 +60,6 @@ private:
     void replaceGlyphs();
     void showNextHint();
     void checkAnswer(korvane::TextButton* button);
-    // The response thread's work; alive tells whether this screen still exists.
-    void respond(const std::shared_ptr<platform::ImageObserver::Link>& alive);
 
     int numHints = 0;
     int displayedHint = 0;
@@ -63,6 +68,7 @@ private:
     std::unique_ptr<platform::Thread> responseThread;
     std::string instructText;
     std::optional<std::string> theResponse;
+    bool responseCorrect = false;  // the judgement of theResponse, kept for the end of the pause
     std::vector<korvane::BackImage*> wordImages;  // children of glyphPanel
     TutorWindow* theTutor;                        // not owned
     // Children of this panel, which owns them.

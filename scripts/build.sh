@@ -25,10 +25,12 @@ build_web() {
   # The fonts the program carries under /fonts: Latin-1 subsets of Noto Sans.
   local fonts=$dir/fonts
   mkdir -p "$fonts"
+  # CMake needs the fonts folder absolute; PELORIN_WEB_DIR may be either.
+  fonts=$(cd "$fonts" && pwd)
   scripts/web-fonts.sh "$fonts"
 
   emcmake cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPELORIN_BUILD_TESTS=OFF -DPELORIN_BUILD_BENCH=OFF -DPELORIN_WEB_FONTS_DIR="$PWD/$fonts" "$@"
+    -DPELORIN_BUILD_TESTS=OFF -DPELORIN_BUILD_BENCH=OFF -DPELORIN_WEB_FONTS_DIR="$fonts" "$@"
   cmake --build "$dir" --parallel "$(nproc)" --target pelorin-web
 
   # The site: the page, the program and the lesson pack, all in one folder that any web server can serve.

@@ -18,7 +18,7 @@ LoadFrame::LoadFrame(const std::string& title, ProgressListener onProgress)
     setBackground(ground);
     reshape(200, 150, 300, 120);
 
-    auto text = std::make_unique<korvane::BackLabel>("Loading Images...",
+    auto text = std::make_unique<korvane::BackLabel>(IMAGES_TEXT,
                                                      korvane::BackLabel::CENTER | korvane::BackLabel::VCENTER);
     text->setFont(platform::Font("Dialog", platform::Font::BOLD, 14));
     text->setForeground(platform::Color(68, 44, 20));
@@ -108,7 +108,7 @@ void LoadFrame::run() {
     // one bound of time in all; the tutor then starts with what arrived.
     const std::shared_ptr<platform::FetchBudget> loading = platform::beginContentLoading(host);
 
-    setText("Loading Icon Image");
+    setText(ICON_TEXT);
     Pelorin::iconImage = loadImage(Pelorin::ICON_FILE);
     waitForImage(*Pelorin::iconImage);
     platform::Toolkit::invokeLater([this, icon = Pelorin::iconImage->getImage()] { setIconImage(icon); });
@@ -126,7 +126,7 @@ void LoadFrame::run() {
     for (int i = 0; i < total; ++i) names.push_back(getImageName(i).value_or(""));
     std::unique_ptr<platform::ReadAhead> ahead = platform::fetchContentImagesAhead(host, std::move(names));
     for (int i = 0; i < total; ++i) {
-        setText("Loading Image " + std::to_string(i + 1) + " of " + std::to_string(total));
+        setText(imageText(i + 1, total));
         auto image = loadImage(getImageName(i).value_or(""));
         Pelorin::theImages[std::size_t(i)] = image;
         waitForImage(*image);
@@ -134,7 +134,7 @@ void LoadFrame::run() {
     ahead.reset();
     glyphNames.reset();
 
-    setText("Loading Introduction");
+    setText(INTRODUCTION_TEXT);
     Pelorin::theIntroduction = std::make_shared<IntroText>(Pelorin::INTRODUCTION_FILE, host);
     for (const DrillKind& d : drillsBy(Pelorin::theDrills, &DrillKind::loadOrder)) {
         setText(d.loadingText);

@@ -44,6 +44,15 @@ public:
 
     korvane::BackLabel* getLoadingText() const { return loadingText; }
 
+    // The progress texts, in the order they are shown; each drill's own text
+    // comes from its row of the drill table.
+    static constexpr const char* IMAGES_TEXT = "Loading Images...";
+    static constexpr const char* ICON_TEXT = "Loading Icon Image";
+    static std::string imageText(int number, int total) {
+        return "Loading Image " + std::to_string(number) + " of " + std::to_string(total);
+    }
+    static constexpr const char* INTRODUCTION_TEXT = "Loading Introduction";
+
 private:
     // Shows a progress text; the change is made on the event thread, in order.
     void setText(const std::string& text);

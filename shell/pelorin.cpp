@@ -31,10 +31,6 @@ int Pelorin::numGlyphs = 0;
 namespace {
 // The loading window after startTutor has let go of it.
 LoadFrame* retiredLoadFrame = nullptr;
-
-constexpr const char* kStartText = "Start Pelorin";
-constexpr const char* kLoadingText = "Pelorin is Loading";
-constexpr const char* kRunningText = "Pelorin is Running";
 }  // namespace
 
 const std::vector<DrillKind>& Pelorin::builtInDrills() {
@@ -74,7 +70,7 @@ void Pelorin::init() {
         setLayout(std::make_unique<korvane::PortionLayout>());
         setBackground(Color(214, 191, 167));
 
-        auto button = std::make_unique<TextButton>(kStartText);
+        auto button = std::make_unique<TextButton>(TutorWindow::START_TEXT);
         button->addxActionListener(this);
         button->setDrawFocusRing(TextButton::FOCUS_RING_NONE);
         button->setDrawDefRing(false);
@@ -94,8 +90,8 @@ void Pelorin::actionPerformed(platform::Event&) {
     korvane::TextButton* status = statusButton;
     if (status == nullptr) return;
     const std::string text = status->getText();
-    if (text == kStartText) {
-        status->setText(kLoadingText);
+    if (text == TutorWindow::START_TEXT) {
+        status->setText(TutorWindow::LOADING_TEXT);
         // Inactive, the button fires nothing until the main menu has painted.
         status->setActive(false);
         // Detached: the thread ends once the loading window is up.
@@ -103,7 +99,7 @@ void Pelorin::actionPerformed(platform::Event&) {
         return;
     }
     if (tutorFrame == nullptr) return;
-    if (text == kRunningText) {
+    if (text == TutorWindow::RUNNING_TEXT) {
         tutorFrame->toFront();
         tutorFrame->requestFocusWindow();
         return;
@@ -112,7 +108,7 @@ void Pelorin::actionPerformed(platform::Event&) {
     tutorFrame->show();
     tutorFrame->toFront();
     tutorFrame->requestFocusWindow();
-    status->setText(kRunningText);
+    status->setText(TutorWindow::RUNNING_TEXT);
 }
 
 void Pelorin::run() { main({}); }

@@ -13,7 +13,7 @@ TutorFrame::TutorFrame(const std::string& title, std::vector<DrillKind> drills)
     : TutorWindow(title), theDrills(std::move(drills)) {
     if (Pelorin::iconImage) setIconImage(Pelorin::iconImage->getImage());
     setLayout(std::make_unique<korvane::PortionLayout>());
-    setBackground(platform::Color(183, 172, 174));
+    setBackground(TutorWindow::backColor);
     reshape(150, 50, 450, 400);
 
     int order[1] = {0};
@@ -73,7 +73,7 @@ void TutorFrame::shutDown() {
     if (Pelorin::thisApplet == nullptr) platform::exitProcess(0);
     if (currentPanel != theMain) switchTo(theMain);
     hide();
-    if (Pelorin::statusButton != nullptr) Pelorin::statusButton->setText("Redisplay Pelorin");
+    if (Pelorin::statusButton != nullptr) Pelorin::statusButton->setText(REDISPLAY_TEXT);
 }
 
 bool TutorFrame::handleEvent(platform::Event& e) {

@@ -17,6 +17,7 @@
 
 #include "korvane/loadimage.h"
 #include "lesson/drillfile.h"
+#include "lesson/fields.h"
 #include "lesson/introtext.h"
 #include "platform/files.h"
 #include "platform/image.h"
@@ -957,8 +958,8 @@ void DrillReview::lineDone() {
     flushHeld();
 }
 
-// The introduction's lines, read again with its reader's rules: what they
-// store, and warnings about the lines it drops or cuts.
+// What the tutor's introduction reader makes of the file: the lines it
+// stores, and warnings about the lines it drops or cuts.
 struct IntroLines {
     int storedLines = 0;
     int paragraphBreaks = 0;
@@ -966,53 +967,73 @@ struct IntroLines {
     bool cut = false;  // the file goes on past the cap
 };
 
-// warn is null when only the counts are wanted.
-IntroLines readIntroLines(platform::LineReader& reader, const std::string& file, ReportWriter* warn) {
-    IntroLines s;
-    std::string line;
-    int lineNo = 0;
-    auto say = [&](std::string message) {
-        if (warn != nullptr) warn->warning({file, lineNo, std::move(message)});
-    };
-    while (reader.readLine(line)) {
-        ++lineNo;
-        std::vector<std::string_view> fields = splitFields(line);
-        if (isBlankLine(fields)) continue;
-        const std::string_view first = fields[0];
-        const bool isL = first == "L" || first == "l";
-        const bool isB = first == "B" || first == "b";
-        if (isL) {
-            if (fields.size() == 1) {
-                say("this L line has no text after the letter, so it adds nothing.");
-                continue;
-            }
-            ++s.storedLines;
-            if (warn == nullptr) continue;
-            if (looksLikeUtf8(line)) say(utf8Message(line));
-            if (fields.size() > 2) {
-                std::string_view dropped = std::string_view(line).substr(std::size_t(fields[2].data() - line.data()));
-                say("the text stops at the colon after " + inQuotes(fields[1], 30) + ", so " + inQuotes(dropped) +
-                    " is left out; an introduction line cannot hold a colon.");
-            }
-        } else if (isB) {
-            ++s.storedLines;
-            ++s.paragraphBreaks;
-            if (fields.size() > 1) say("a B line only makes a paragraph break; the text after the letter is ignored.");
-        } else if (warn != nullptr) {
-            std::string message =
-                "this line does not start with the letter L or B and a colon, so the tutor ignores it.";
-            if (auto c = letterWithBlanks(first, "LB")) {
-                message += " The letter " + std::string(1, *c) + " has a blank next to it; it must stand alone.";
-            } else if (std::any_of(fields.begin() + 1, fields.end(),
-                                   [](std::string_view f) { return f == "L" || f == "l" || f == "B" || f == "b"; })) {
-                message += " The letter must come first on the line.";
-            }
-            say(std::move(message));
+// Listens to the tutor's reader; warn is null when only the counts are wanted.
+class IntroReview : public IntroTextSink {
+public:
+    IntroReview(const std::string& file, ReportWriter* warn) : file_(file), warn_(warn) {}
+
+    void lineRead(int lineNo, std::string_view line, std::span<const std::string_view> fields) override {
+        lineNo_ = lineNo;
+        line_ = line;
+        fields_ = fields;
+    }
+
+    void noRecordLetter() override {
+        if (warn_ == nullptr || isBlankLine(fields_)) return;
+        std::string message = "this line does not start with the letter L or B and a colon, so the tutor ignores it.";
+        if (auto c = letterWithBlanks(fields_[0], "LB")) {
+            message += " The letter " + std::string(1, *c) + " has a blank next to it; it must stand alone.";
+        } else if (std::any_of(fields_.begin() + 1, fields_.end(),
+                               [](std::string_view f) { return f == "L" || f == "l" || f == "B" || f == "b"; })) {
+            message += " The letter must come first on the line.";
+        }
+        say(std::move(message));
+    }
+
+    void record(char letter, std::span<const std::string_view> rest) override {
+        if (letter == 'B') {
+            ++s_.paragraphBreaks;
+            if (!rest.empty()) say("a B line only makes a paragraph break; the text after the letter is ignored.");
+            return;
+        }
+        if (rest.empty()) {
+            say("this L line has no text after the letter, so it adds nothing.");
+            return;
+        }
+        if (warn_ == nullptr) return;
+        if (looksLikeUtf8(line_)) say(utf8Message(line_));
+        if (rest.size() > 1) {
+            std::string_view dropped = line_.substr(std::size_t(rest[1].data() - line_.data()));
+            say("the text stops at the colon after " + inQuotes(rest[0], 30) + ", so " + inQuotes(dropped) +
+                " is left out; an introduction line cannot hold a colon.");
         }
     }
-    s.lastLine = lineNo;
-    s.cut = reader.hitLimit();
-    return s;
+
+    void storedLine(std::string_view) override { ++s_.storedLines; }
+
+    IntroLines finish(const platform::LineReader& reader) {
+        s_.lastLine = lineNo_;
+        s_.cut = reader.hitLimit();
+        return s_;
+    }
+
+private:
+    void say(std::string message) {
+        if (warn_ != nullptr) warn_->warning({file_, lineNo_, std::move(message)});
+    }
+
+    const std::string& file_;
+    ReportWriter* warn_;
+    IntroLines s_;
+    int lineNo_ = 0;
+    std::string_view line_;
+    std::span<const std::string_view> fields_;
+};
+
+IntroLines readIntroLines(platform::LineReader& reader, const std::string& file, ReportWriter* warn) {
+    IntroReview review(file, warn);
+    readIntroText(reader, review);
+    return review.finish(reader);
 }
 
 class PictureInspection : public Inspection {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/desktop/font_ttf.h"
+#include "platform/surface.h"
 
 namespace platform {
 
@@ -133,24 +134,15 @@ private:
                                                                       std::size_t(y) * std::size_t(s->pitch));
             return std::uint8_t(row[x] >> 24);
         };
-        int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-        for (int y = 0; y < s->h; ++y) {
-            for (int x = 0; x < s->w; ++x) {
-                if (alpha(x, y) == 0) continue;
-                x0 = std::min(x0, x);
-                x1 = std::max(x1, x);
-                y0 = std::min(y0, y);
-                y1 = std::max(y1, y);
-            }
-        }
-        if (x1 >= 0) {
-            mask.width = x1 - x0 + 1;
-            mask.height = y1 - y0 + 1;
-            mask.left = x0 - penX;
-            mask.top = y0 - baseline;
+        const Rectangle ink = inkBounds(s->w, s->h, alpha);
+        if (!ink.isEmpty()) {
+            mask.width = ink.width;
+            mask.height = ink.height;
+            mask.left = ink.x - penX;
+            mask.top = ink.y - baseline;
             mask.coverage.reserve(std::size_t(mask.width) * std::size_t(mask.height));
-            for (int y = y0; y <= y1; ++y) {
-                for (int x = x0; x <= x1; ++x) mask.coverage.push_back(alpha(x, y));
+            for (int y = ink.y; y < ink.y + ink.height; ++y) {
+                for (int x = ink.x; x < ink.x + ink.width; ++x) mask.coverage.push_back(alpha(x, y));
             }
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/stb/font_stb.h"
+#include "platform/surface.h"
 
 namespace platform {
 
@@ -525,25 +526,17 @@ private:
         stbtt_MakeGlyphBitmap(&info_, pixels.data(), width, height, width, scale_, scale_, g);
 
         // Cropped to the ink, as the desktop face's masks are.
-        int left = width, top = height, right = -1, bottom = -1;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] == 0) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        if (right < 0) return mask;
-        mask.width = right - left + 1;
-        mask.height = bottom - top + 1;
-        mask.left = x0 + left;
-        mask.top = y0 + top;
+        const platform::Rectangle ink = platform::inkBounds(
+            width, height, [&](int x, int y) { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; });
+        if (ink.isEmpty()) return mask;
+        mask.width = ink.width;
+        mask.height = ink.height;
+        mask.left = x0 + ink.x;
+        mask.top = y0 + ink.y;
         mask.coverage.reserve(std::size_t(mask.width) * std::size_t(mask.height));
-        for (int y = top; y <= bottom; ++y) {
+        for (int y = ink.y; y < ink.y + ink.height; ++y) {
             const auto row = pixels.begin() + std::ptrdiff_t(std::size_t(y) * std::size_t(width));
-            mask.coverage.insert(mask.coverage.end(), row + left, row + right + 1);
+            mask.coverage.insert(mask.coverage.end(), row + ink.x, row + ink.x + ink.width);
         }
         return mask;
     }

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <span>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "platform/font.h"
+#include "platform/textinput.h"
 #include "tests/lesson/lessonfiles.h"
 
 namespace {
@@ -32,6 +35,32 @@ TEST_F(IntroReading, OnlyTheFirstFieldDecides) {
     IntroText intro("intro.txt");
     EXPECT_EQ(intro.lines(),
               (std::vector<std::string>{"one", "two", "", "", "leading colon", "Time", " spaced "}));
+}
+
+// What the reader tells a listener (the content inspector) about each line:
+// the same decisions as the text above, line by line.
+TEST(IntroTextSink, TellsEachLineAndWhatItStores) {
+    struct Transcript : IntroTextSink {
+        std::vector<std::string> said;
+        void lineRead(int lineNo, std::string_view, std::span<const std::string_view> fields) override {
+            said.push_back(std::to_string(lineNo) + ":" + std::to_string(fields.size()));
+        }
+        void noRecordLetter() override { said.back() += " none"; }
+        void record(char letter, std::span<const std::string_view> rest) override {
+            said.back() += std::string(" ") + letter + std::to_string(rest.size());
+        }
+        void storedLine(std::string_view text) override { said.back() += " [" + std::string(text) + "]"; }
+    } sink;
+    platform::LineReader reader(
+        "l:two\n"
+        "b:further:fields\n"
+        "L\n"
+        "X:L:not first\n"
+        "\n"
+        "::L:Time: 10 years\n");
+    readIntroText(reader, sink);
+    EXPECT_EQ(sink.said, (std::vector<std::string>{"1:2 L1 [two]", "2:3 B2 []", "3:1 L0", "4:3 none", "5:0 none",
+                                                    "6:3 L2 [Time]"}));
 }
 
 // The letter of the fixed test font: 10 x 16.

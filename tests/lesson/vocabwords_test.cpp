@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "lesson/fields.h"
 #include "platform/host.h"
 #include "platform/url.h"
 #include "tests/lesson/lessonfiles.h"

@@ -150,27 +150,27 @@ TEST_F(DrillTest, HintButtonNamesTheHintItShowsNext) {
     const VocabWords& store = *Pelorin::theVocabulary;
     ASSERT_TRUE(skipToHints(d, 3));
     const int word = d->getDisplayedWord();
-    EXPECT_EQ(d->getHintButton()->getText(), "Hint 1");
+    EXPECT_EQ(d->getHintButton()->getText(), VocabPanel::hintText(1));
     const struct {
         int shown;
-        const char* buttonAfter;
-    } steps[] = {{1, "Hint 2"}, {2, "Hint 3"}, {3, "Hint 1"}, {1, "Hint 2"}};
+        int buttonAfter;
+    } steps[] = {{1, 2}, {2, 3}, {3, 1}, {1, 2}};
     for (const auto& s : steps) {
         click(d->getHintButton());
         EXPECT_EQ(d->getInstructionLabel()->getText(),
-                  "Hint " + std::to_string(s.shown) + ": " + *store.getHint(word, s.shown - 1));
-        EXPECT_EQ(d->getHintButton()->getText(), s.buttonAfter);
+                  VocabPanel::hintText(s.shown) + ": " + *store.getHint(word, s.shown - 1));
+        EXPECT_EQ(d->getHintButton()->getText(), VocabPanel::hintText(s.buttonAfter));
     }
 }
 
 TEST_F(DrillTest, OneHintAlwaysReadsHintOne) {
     VocabPanel* d = open(TutorWindow::PHON_PANEL);
     ASSERT_EQ(d->getNumHints(), 1);
-    const std::string hint = "Hint 1: " + *Pelorin::thePhonetics->getHint(d->getDisplayedWord(), 0);
+    const std::string hint = VocabPanel::hintText(1) + ": " + *Pelorin::thePhonetics->getHint(d->getDisplayedWord(), 0);
     for (int i = 0; i < 3; ++i) {
         click(d->getHintButton());
         EXPECT_EQ(d->getInstructionLabel()->getText(), hint);
-        EXPECT_EQ(d->getHintButton()->getText(), "Hint 1");
+        EXPECT_EQ(d->getHintButton()->getText(), VocabPanel::hintText(1));
     }
 }
 
@@ -180,7 +180,7 @@ TEST_F(DrillTest, HintButtonHidesForWordsWithoutHintsAndComesBack) {
     EXPECT_FALSE(d->getHintButton()->isVisible());
     ASSERT_TRUE(skipToHints(d, 2));
     EXPECT_TRUE(d->getHintButton()->isVisible());
-    EXPECT_EQ(d->getHintButton()->getText(), "Hint 1");
+    EXPECT_EQ(d->getHintButton()->getText(), VocabPanel::hintText(1));
     // A drill whose words have no hints never shows the button.
     VocabPanel* deter = open(TutorWindow::DETER_PANEL);
     EXPECT_FALSE(deter->getHintButton()->isVisible());
@@ -280,6 +280,35 @@ TEST_F(DrillTest, AnswersOnTwoDrillsAndSkipDuringThePause) {
     EXPECT_EQ(vocab->getResponseLabel()->getText(), "");
     EXPECT_GT(vocab->getDisplayedWord(), 0);
     EXPECT_GT(phon->getDisplayedWord(), 0);
+}
+
+// The window closed during the pause: each screen ends the pause of its
+// response thread and waits for it, and the work the thread handed to the
+// event thread finds the screen gone. A screen that did not wait, or work
+// that did not look, would be a use after free (the sanitizer runs see it);
+// a thread that waited for the event thread would hang here.
+TEST_F(DrillTest, ClosingTheWindowDuringThePause) {
+    for (bool messageShown : {false, true}) {
+        SCOPED_TRACE(messageShown ? "message shown" : "message not yet shown");
+        VocabPanel* d = open(TutorWindow::VOCAB_PANEL);
+        TextButton* right = answerButton(d, *Pelorin::theVocabulary, true);
+        ASSERT_NE(right, nullptr);
+        click(right);
+        ASSERT_TRUE(d->isShowingResponse());
+        if (messageShown) {
+            ASSERT_TRUE(tk().runUntil([d] { return !d->getResponseLabel()->getText().empty(); }, 3000));
+        }
+        Pelorin::closeAll();
+        tk().flush();
+        ASSERT_EQ(Pelorin::tutorFrame, nullptr);
+        // A tutor started afterwards answers as usual.
+        Pelorin::main({});
+        ASSERT_TRUE(tk().runUntil([] { return Pelorin::tutorFrame != nullptr && Pelorin::loadFrame == nullptr; }, 20000));
+        tk().flush();
+        VocabPanel* again = open(TutorWindow::VOCAB_PANEL);
+        EXPECT_FALSE(again->isShowingResponse());
+        EXPECT_EQ(again->getResponseLabel()->getText(), "");
+    }
 }
 
 }  // namespace

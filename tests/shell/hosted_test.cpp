@@ -122,9 +122,9 @@ protected:
 
     // Presses the status button and waits until the tutor reports itself running.
     void startTutor() {
-        ASSERT_EQ(status()->getText(), "Start Pelorin");
+        ASSERT_EQ(status()->getText(), TutorWindow::START_TEXT);
         click(status());
-        ASSERT_TRUE(waitFor([] { return Pelorin::statusButton->getText() == "Pelorin is Running"; }, 30000))
+        ASSERT_TRUE(waitFor([] { return Pelorin::statusButton->getText() == TutorWindow::RUNNING_TEXT; }, 30000))
             << "still " << status()->getText();
         tk().flush();
     }
@@ -194,7 +194,7 @@ TEST_F(HostedTest, InitShowsTheStartButtonFillingThePanel) {
     ASSERT_EQ(Pelorin::thisApplet, applet);
     ASSERT_NE(status(), nullptr);
     EXPECT_EQ(status()->getParent(), applet);
-    EXPECT_EQ(status()->getText(), "Start Pelorin");
+    EXPECT_EQ(status()->getText(), TutorWindow::START_TEXT);
     EXPECT_TRUE(status()->isActive());
     EXPECT_EQ(status()->getBounds(), platform::Rectangle(0, 0, 200, 60));
     EXPECT_EQ(applet->getBackground(), Color(214, 191, 167));
@@ -221,13 +221,13 @@ TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
     // small local pack loads so fast that the tutor could otherwise be up
     // before the first look.
     press(status());
-    EXPECT_EQ(status()->getText(), "Pelorin is Loading");
+    EXPECT_EQ(status()->getText(), TutorWindow::LOADING_TEXT);
     EXPECT_FALSE(status()->isActive());
     EXPECT_EQ(status()->getTextColor(), kInactiveText);
     // A press on the inactive button starts nothing more.
     press(status());
 
-    ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 30000));
+    ASSERT_TRUE(waitFor([] { return status()->getText() == TutorWindow::RUNNING_TEXT; }, 30000));
     tk().flush();
     EXPECT_TRUE(status()->isActive());
     EXPECT_EQ(status()->getTextColor(), kText);
@@ -243,10 +243,10 @@ TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const Shown& f = frames[i];
         if (f.window == &tutor() && firstMenu == frames.size()) firstMenu = i;
-        if (f.window == page.get() && f.status == "Pelorin is Running" && firstRunning == frames.size()) firstRunning = i;
+        if (f.window == page.get() && f.status == TutorWindow::RUNNING_TEXT && firstRunning == frames.size()) firstRunning = i;
         if (f.window != page.get() && f.window != &tutor()) {
             loadingWindows.insert(f.window);
-            EXPECT_EQ(f.status, "Pelorin is Loading") << "frame " << i;
+            EXPECT_EQ(f.status, TutorWindow::LOADING_TEXT) << "frame " << i;
             EXPECT_FALSE(f.active) << "frame " << i;
         }
     }
@@ -259,7 +259,7 @@ TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
     bool loadingShown = false;
     for (std::size_t i = 0; i < firstRunning; ++i) {
         const Shown& f = frames[i];
-        if (f.window != page.get() || f.status != "Pelorin is Loading") continue;
+        if (f.window != page.get() || f.status != TutorWindow::LOADING_TEXT) continue;
         loadingShown = true;
         EXPECT_GT(f.inactiveInk, 0) << "frame " << i;
         EXPECT_EQ(f.activeInk, 0) << "frame " << i;
@@ -290,7 +290,7 @@ TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
         c.close();
         EXPECT_FALSE(window->isVisible());
         EXPECT_EQ(window->getCurrentPanel(), window->getMain());
-        EXPECT_EQ(status()->getText(), "Redisplay Pelorin");
+        EXPECT_EQ(status()->getText(), TutorWindow::REDISPLAY_TEXT);
         EXPECT_TRUE(status()->isActive());
 
         click(status());
@@ -299,7 +299,7 @@ TEST_F(HostedTest, StatusButtonFollowsTheTutor) {
         EXPECT_EQ(window->getCurrentPanel(), window->getMain());
         EXPECT_TRUE(window->getMain()->isVisible());
         EXPECT_EQ(tk().activeWindow(), window);
-        EXPECT_EQ(status()->getText(), "Pelorin is Running");
+        EXPECT_EQ(status()->getText(), TutorWindow::RUNNING_TEXT);
         EXPECT_TRUE(status()->isActive());
     }
 }
@@ -314,7 +314,7 @@ TEST_F(HostedTest, PressWhileRunningBringsTheWindowForward) {
     click(status());
     EXPECT_EQ(tk().activeWindow(), &tutor());
     EXPECT_TRUE(tutor().isVisible());
-    EXPECT_EQ(status()->getText(), "Pelorin is Running");
+    EXPECT_EQ(status()->getText(), TutorWindow::RUNNING_TEXT);
 }
 
 // Text files come from the code base, pictures from the document base.
@@ -443,9 +443,9 @@ TEST_F(HostedTest, FailingOrStallingDrillFileGivesAnEmptyDrill) {
             ASSERT_NE(Pelorin::loadFrame, nullptr);
             tk().flush();
             EXPECT_EQ(Pelorin::loadFrame->getLoadingText()->getText(), "Loading Vocabulary");
-            EXPECT_EQ(status()->getText(), "Pelorin is Loading");
+            EXPECT_EQ(status()->getText(), TutorWindow::LOADING_TEXT);
         }
-        ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 30000));
+        ASSERT_TRUE(waitFor([] { return status()->getText() == TutorWindow::RUNNING_TEXT; }, 30000));
         tk().flush();
         EXPECT_EQ(Pelorin::theVocabulary->getNumStored(), 0);
         EXPECT_GT(Pelorin::thePhonetics->getNumStored(), 0);
@@ -499,7 +499,7 @@ TEST_F(HostedTest, PicturesThatNeverComeCostABoundedTimeInAll) {
         embed(server.url("/pack/"), server.url("/pack/"), quick);
         const auto began = std::chrono::steady_clock::now();
         click(status());
-        ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 60000));
+        ASSERT_TRUE(waitFor([] { return status()->getText() == TutorWindow::RUNNING_TEXT; }, 60000));
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         // Without the bound, 18 pictures at 2 s each.
         EXPECT_LT(took, 3 * 2.0 + 1.0 + 3.0) << "took " << took << " s";
@@ -543,7 +543,7 @@ TEST_F(HostedTest, AServerThatHoldsEveryFileCostsTheLoadingsBoundInAll) {
     }
     embed(server.url("/pack/"), server.url("/pack/"), quick);
     click(status());
-    ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 60000));
+    ASSERT_TRUE(waitFor([] { return status()->getText() == TutorWindow::RUNNING_TEXT; }, 60000));
     // The pack's wait and the icon's take the loading's time: the glyph list
     // has at most what is left of it, and nothing after it is asked for.
     const std::vector<std::string> asked = server.requests();
@@ -568,7 +568,7 @@ TEST_F(HostedTest, HeldEnterDuringLoadingDoesNotDelayTheTutor) {
     const auto began = std::chrono::steady_clock::now();
     click(status());
     for (int i = 0; i < 50; ++i) platform::Toolkit::invokeLater([this] { tk().keyPress(*page, platform::Event::ENTER); });
-    ASSERT_TRUE(waitFor([] { return status()->getText() == "Pelorin is Running"; }, 30000));
+    ASSERT_TRUE(waitFor([] { return status()->getText() == TutorWindow::RUNNING_TEXT; }, 30000));
     tk().keyRelease(*page, platform::Event::ENTER);
     EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
 }

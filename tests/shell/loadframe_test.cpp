@@ -52,7 +52,7 @@ protected:
     std::vector<std::string> load() {
         std::vector<std::string> texts;
         auto frame = std::make_unique<LoadFrame>("Preparing", [&texts](const std::string& t) { texts.push_back(t); });
-        EXPECT_EQ(frame->getLoadingText()->getText(), "Loading Images...");
+        EXPECT_EQ(frame->getLoadingText()->getText(), LoadFrame::IMAGES_TEXT);
         Pelorin::loadFrame = frame.release();
         Pelorin::loadFrame->show();
         EXPECT_TRUE(platform::Toolkit::get().runUntil([] { return Pelorin::tutorFrame != nullptr; }, 30000));
@@ -61,11 +61,9 @@ protected:
     }
 
     static std::vector<std::string> expectedTexts(int images) {
-        std::vector<std::string> texts = {"Loading Icon Image"};
-        for (int i = 1; i <= images; ++i) {
-            texts.push_back("Loading Image " + std::to_string(i) + " of " + std::to_string(images));
-        }
-        texts.push_back("Loading Introduction");
+        std::vector<std::string> texts = {LoadFrame::ICON_TEXT};
+        for (int i = 1; i <= images; ++i) texts.push_back(LoadFrame::imageText(i, images));
+        texts.push_back(LoadFrame::INTRODUCTION_TEXT);
         for (const DrillKind& d : drillsBy(Pelorin::theDrills, &DrillKind::loadOrder)) texts.push_back(d.loadingText);
         return texts;
     }

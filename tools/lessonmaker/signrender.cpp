@@ -32,23 +32,6 @@ bool ttfReady() {
     return ready;
 }
 
-// The rectangle of pixels with any ink; empty for a blank surface.
-platform::Rectangle inkBounds(const platform::Surface& s) {
-    int left = s.width(), top = s.height(), right = -1, bottom = -1;
-    for (int y = 0; y < s.height(); ++y) {
-        const std::uint32_t* row = s.row(y);
-        for (int x = 0; x < s.width(); ++x) {
-            if ((row[x] >> 24) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) return {0, 0, 0, 0};
-    return {left, top, right - left + 1, bottom - top + 1};
-}
-
 platform::Surface copyArgb(SDL_Surface* rendered) {
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
     if (argb == nullptr) return {};
@@ -149,7 +132,7 @@ platform::Surface SignRenderer::render(char32_t codePoint, std::uint32_t ink) co
     if (rendered == nullptr) return {};
     const platform::Surface whole = copyArgb(rendered);
     SDL_FreeSurface(rendered);
-    const platform::Rectangle box = inkBounds(whole);
+    const platform::Rectangle box = platform::inkBounds(whole);
     if (box.width == 0) return {};
     return crop(whole, box);
 }
@@ -177,22 +160,12 @@ platform::Surface SignRenderer::renderBold(char32_t codePoint, std::uint32_t ink
                                                                  std::size_t(y) * std::size_t(rendered->pitch));
         return row[x] >> 24;
     };
-    int left = rendered->w, top = rendered->h, right = -1, bottom = -1;
-    for (int y = 0; y < rendered->h; ++y) {
-        for (int x = 0; x < rendered->w; ++x) {
-            if (alphaAt(x, y) == 0) continue;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-        }
-    }
-    if (right < 0) {
+    const platform::Rectangle box = platform::inkBounds(rendered->w, rendered->h, alphaAt);
+    if (box.isEmpty()) {
         SDL_UnlockSurface(rendered);
         SDL_FreeSurface(rendered);
         return {};
     }
-    const platform::Rectangle box{left, top, right - left + 1, bottom - top + 1};
 
     // The ink's coverage with room all round for what it may grow, on a grid
     // whose sides are whole multiples of the supersampling.
@@ -237,7 +210,7 @@ platform::Surface SignRenderer::renderBold(char32_t codePoint, std::uint32_t ink
 }
 
 platform::Surface croppedToInk(const platform::Surface& picture) {
-    const platform::Rectangle box = inkBounds(picture);
+    const platform::Rectangle box = platform::inkBounds(picture);
     if (box.width == 0) return {};
     return crop(picture, box);
 }
