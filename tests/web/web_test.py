@@ -669,7 +669,8 @@ PAGE = """<!DOCTYPE html>
 <script src="{script}"></script>
 </body></html>
 """
-README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+README = os.path.join(SOURCE_ROOT, "README.md")
 SENTENCE = "document.querySelector('.pelorin-problem') ? document.querySelector('.pelorin-problem').textContent : ''"
 
 
@@ -685,16 +686,18 @@ def readme_snippet():
 def layout_site(root, site, lessons, helper_beside_page, left_out):
     """The program in /hieroglyphs/, a lesson folder in /year8/lessons/ and an empty /year8/nothing/; the whole
     built site, page and all, in /site/; the files named in left_out are in neither. coi-sw.js goes beside the
-    page in /year8/ when asked (True), or a file of that name with the given text."""
+    page in /year8/ when asked (True), or a file of that name with the given text. A (name, path) pair in
+    left_out puts the file at path in the built file's place."""
     site, lessons = os.path.abspath(site), os.path.abspath(lessons)
+    replaced = dict(item for item in left_out if isinstance(item, tuple))
     for folder in ("hieroglyphs", "site", os.path.join("year8", "nothing")):
         os.makedirs(os.path.join(root, folder))
     for name in PROGRAM_FILES:
         if os.path.exists(os.path.join(site, name)) and name not in left_out:
-            os.symlink(os.path.join(site, name), os.path.join(root, "hieroglyphs", name))
+            os.symlink(replaced.get(name, os.path.join(site, name)), os.path.join(root, "hieroglyphs", name))
     for name in os.listdir(site):
         if name not in left_out:
-            os.symlink(os.path.join(site, name), os.path.join(root, "site", name))
+            os.symlink(replaced.get(name, os.path.join(site, name)), os.path.join(root, "site", name))
     os.symlink(lessons, os.path.join(root, "year8", "lessons"))
     if helper_beside_page is True:
         os.symlink(os.path.join(site, "coi-sw.js"), os.path.join(root, "year8", "coi-sw.js"))
@@ -783,6 +786,10 @@ LAYOUTS = [Layout(*row) for row in [
     # The shipped page's own sentence, for a script that never ran.
     ("no-start-script", True, False, "site/pelorin.html", None,
      ("sentence", ["pelorin-start.js", "JavaScript"], []), "", "", ("pelorin-start.js",)),
+    # The source tree's pelorin-start.js, a template the site's build fills in, copied by mistake.
+    ("template-start-script", True, False, "site/pelorin.html", None,
+     ("sentence", ["template in the source tree", "build/web/site"], []), "", "",
+     (("pelorin-start.js", os.path.join(SOURCE_ROOT, "tools", "web", "pelorin-start.js")),)),
     # The same for the README's page snippet, copied into a page of a folder without the script.
     ("readme-snippet-no-start-script", True, False, "year8/readme.html", None,
      ("sentence", ["pelorin-start.js", "JavaScript"], [])),
