@@ -6,7 +6,9 @@
 // and a dozen double-buffered widgets that continue the backdrop behind them
 // (each paints the same picture, scaled to the screen's size and shifted by
 // its own offset) before drawing their frame or text. The target is a full
-// repaint within ten plain copies.
+// repaint within ten plain copies. Both run at a screen ratio of 1 and of 3
+// (a phone's), the argument: at 3 every copy and every stretch moves nine
+// times the pixels, and text is rasterised at the larger size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -177,16 +179,20 @@ std::string describeMismatch(const char* what, int x, int y, std::uint32_t got, 
 }
 
 // Checks what reached the screen against the backdrop stretched over the
-// whole window; returns a description of the first fault, empty if none.
+// whole window, in device pixels at the toolkit's scale (a logical pixel
+// covers a square of them); returns a description of the first fault, empty
+// if none.
 std::string checkScene(Scene& s, const Surface& backdrop) {
     Toolkit& tk = Toolkit::get();
     for (BackedWidget* w : s.widgets) w->setDecorated(false);
     s.repaintAll();
     const Surface* shown = tk.screenPixels(s.frame);
-    if (shown == nullptr || shown->width() != kWidth || shown->height() != kHeight) return "the window never reached the screen";
+    if (shown == nullptr || shown->width() != backdrop.width() || shown->height() != backdrop.height()) {
+        return "the window never reached the screen at its scale";
+    }
     // Undecorated, the widgets' backgrounds must join the screen's seamlessly.
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
+    for (int y = 0; y < shown->height(); ++y) {
+        for (int x = 0; x < shown->width(); ++x) {
             if (shown->pixel(x, y) != backdrop.pixel(x, y)) {
                 return describeMismatch("undecorated widget differs from the backdrop", x, y, shown->pixel(x, y),
                                         backdrop.pixel(x, y));
@@ -197,27 +203,33 @@ std::string checkScene(Scene& s, const Surface& backdrop) {
     for (BackedWidget* w : s.widgets) w->setDecorated(true);
     s.repaintAll();
     shown = tk.screenPixels(s.frame);
+    std::vector<Rectangle> areas;
     for (BackedWidget* w : s.widgets) {
-        Rectangle r{w->locationInWindow(), w->size()};
+        const Rectangle r{w->locationInWindow(), w->size()};
+        areas.push_back(shown->deviceRect(r));
         int changed = 0;
-        for (int y = r.y; y < r.bottom(); ++y) {
-            for (int x = r.x; x < r.right(); ++x) {
-                std::uint32_t got = shown->pixel(x, y);
-                bool border = x == r.x || y == r.y || x == r.right() - 1 || y == r.bottom() - 1;
-                if (w->kind() == BackedWidget::Kind::Button) {
-                    std::uint32_t want = border ? w->ink().argb() : backdrop.pixel(x, y);
-                    if (got != want) return describeMismatch("button pixel", x, y, got, want);
+        for (int ly = r.y; ly < r.bottom(); ++ly) {
+            for (int lx = r.x; lx < r.right(); ++lx) {
+                const bool border = lx == r.x || ly == r.y || lx == r.right() - 1 || ly == r.bottom() - 1;
+                const Rectangle d = shown->deviceRect(Rectangle{lx, ly, 1, 1});
+                for (int y = d.y; y < d.bottom(); ++y) {
+                    for (int x = d.x; x < d.right(); ++x) {
+                        const std::uint32_t got = shown->pixel(x, y);
+                        if (w->kind() == BackedWidget::Kind::Button) {
+                            const std::uint32_t want = border ? w->ink().argb() : backdrop.pixel(x, y);
+                            if (got != want) return describeMismatch("button pixel", x, y, got, want);
+                        }
+                        changed += got != backdrop.pixel(x, y);
+                    }
                 }
-                changed += got != backdrop.pixel(x, y);
             }
         }
         if (changed == 0) return "a widget's decoration did not reach the screen";
     }
     // Nothing spills outside the widgets.
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            bool inside = std::any_of(s.widgets.begin(), s.widgets.end(),
-                                      [&](BackedWidget* w) { return Rectangle(w->locationInWindow(), w->size()).contains(x, y); });
+    for (int y = 0; y < shown->height(); ++y) {
+        for (int x = 0; x < shown->width(); ++x) {
+            const bool inside = std::any_of(areas.begin(), areas.end(), [&](const Rectangle& a) { return a.contains(x, y); });
             if (!inside && shown->pixel(x, y) != backdrop.pixel(x, y)) {
                 return describeMismatch("screen pixel", x, y, shown->pixel(x, y), backdrop.pixel(x, y));
             }
@@ -226,19 +238,22 @@ std::string checkScene(Scene& s, const Surface& backdrop) {
     return {};
 }
 
-// The backdrop stretched over the whole window, drawn straight, as the
-// reference the screen and its widgets must reproduce.
+// The backdrop stretched over the whole window at the toolkit's scale, drawn
+// straight, as the reference the screen and its widgets must reproduce.
 Surface stretchedBackdrop(const std::shared_ptr<Image>& picture) {
-    auto img = Image::createOffscreen(kWidth, kHeight);
+    auto img = Image::createOffscreen(kWidth, kHeight, Toolkit::get().scale());
     img->getGraphics()->drawImage(picture, 0, 0, kWidth, kHeight, nullptr);
     return *img->pixels();
 }
 
-// One opaque window-sized surface copied into another: presenting a frame.
+// One opaque window-sized surface copied into another at the same scale:
+// presenting a frame.
 class PlainCopy {
 public:
     explicit PlainCopy(const Surface& pixels)
-        : source_(pixels), target_(std::make_shared<Surface>(kWidth, kHeight)), g_(target_, Point{0, 0}, target_->bounds()) {}
+        : source_(pixels),
+          target_(std::make_shared<Surface>(kWidth, kHeight, pixels.scale(), 0xFF000000u)),
+          g_(target_, Point{0, 0}, target_->logicalBounds()) {}
 
     void once() {
         g_.drawSurface(source_, 0, 0);
@@ -268,7 +283,17 @@ private:
     Graphics g_;
 };
 
+// The toolkit at the benchmark's screen ratio while it runs, back at 1 after.
+class ScaleFor {
+public:
+    explicit ScaleFor(const benchmark::State& state) { Toolkit::get().setScale(double(state.range(0))); }
+    ~ScaleFor() { Toolkit::get().setScale(1.0); }
+    ScaleFor(const ScaleFor&) = delete;
+    ScaleFor& operator=(const ScaleFor&) = delete;
+};
+
 void fullRepaint(benchmark::State& state, const std::shared_ptr<Image>& picture) {
+    const ScaleFor scale(state);
     Scene scene(picture);
     Surface backdrop = stretchedBackdrop(picture);
     if (std::string fault = checkScene(scene, backdrop); !fault.empty()) {
@@ -316,9 +341,11 @@ void decodeBundledPictures(benchmark::State& state) {
 }
 
 void plainCopy(benchmark::State& state, const std::shared_ptr<Image>& picture) {
-    PlainCopy copy(stretchedBackdrop(picture));
+    const ScaleFor scale(state);
+    const Surface backdrop = stretchedBackdrop(picture);
+    PlainCopy copy(backdrop);
     for (auto _ : state) copy.once();
-    state.SetBytesProcessed(state.iterations() * std::int64_t(kWidth) * kHeight * 4);
+    state.SetBytesProcessed(state.iterations() * std::int64_t(backdrop.width()) * backdrop.height() * 4);
 }
 
 }  // namespace
@@ -339,9 +366,16 @@ int main(int argc, char** argv) {
         platform::Toolkit::stop();
         return 1;
     }
+    // The argument is the screen ratio.
     benchmark::RegisterBenchmark("BM_FullRepaint", [picture](benchmark::State& s) { fullRepaint(s, picture); })
+        ->ArgName("scale")
+        ->Arg(1)
+        ->Arg(3)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_PlainCopy", [picture](benchmark::State& s) { plainCopy(s, picture); })
+        ->ArgName("scale")
+        ->Arg(1)
+        ->Arg(3)
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_DecodeBundledPictures", decodeBundledPictures)->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
