@@ -96,9 +96,11 @@ def kept(browser):
                         await_promise=True) or []
 
 
-def web_run(site, log):
+def web_run(site, log, offline=True, cpu_slowdown=None):
     """One learner's browser: a first visit, a repeat visit (the browser's cache and the page's service
-    worker hold every file), and a visit with the network gone (the server stopped, the browser offline)."""
+    worker hold every file), and unless offline is false a visit with the network gone (the server
+    stopped, the browser offline; None in its place otherwise). cpu_slowdown: Chromium's CPU throttling
+    rate for the page (4 is a mid-range phone), or None for the machine's own speed."""
     open(log, "w").close()
     server, port = start_server(site, "--keep-alive", "--cacheable", "--log", log)
     browser = Browser()
@@ -108,10 +110,14 @@ def web_run(site, log):
         # opens, on the same two cores; a learner's browser is already running when the page loads.
         time.sleep(BROWSER_SETTLE_S)
         browser.call("Page.addScriptToEvaluateOnNewDocument", source=PROBE)
+        if cpu_slowdown is not None:
+            browser.call("Emulation.setCPUThrottlingRate", rate=cpu_slowdown)
         first = visit(browser, url, log, site)
         wanted = {f"http://127.0.0.1:{port}/{name}" for name in ("pelorin.html", "pelorin.wasm", "lessons.tar")}
         browser.wait("the page's files kept", lambda: wanted <= set(kept(browser)), 60)
         repeat = visit(browser, url, log, site)
+        if not offline:
+            return first, repeat, None
         stop(server)
         server = None
         browser.call("Network.enable")
