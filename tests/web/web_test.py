@@ -533,8 +533,7 @@ def case_missing_files(s):
 
 def case_damaged_picture(s):
     """bigring.gif, the menu buttons' ring, whole in form but with its image data ended before the frame is
-    full: the tutor takes it for missing (the buttons show their plain face, as when the server lacks the
-    file), never for a picture it has and then draws nothing of."""
+    full: nothing of it is drawn, the menu is exactly the menu of a server that lacks the file."""
     damaged = s.start_to_menu()
     assert ("/bigring.gif", "200") in s.requests(), "the damaged picture was not served"
     lacking = Session(s.site, s.out, s.name + "-missing", ("--missing", "bigring.gif"))
