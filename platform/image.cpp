@@ -180,7 +180,7 @@ LoadedPicture loadPicture(const ImageSource& source) {
     try {
         loaded.decoded.problem = source ? source(loaded.bytes) : LoadProblem::Missing;
         if (loaded.decoded.problem == LoadProblem::None) {
-            loaded.decoded = decodePictureCompact(loaded.bytes.data(), loaded.bytes.size());
+            loaded.decoded = checkPicture(loaded.bytes.data(), loaded.bytes.size());
         }
     } catch (const std::bad_alloc&) {
         loaded.decoded = {nullptr, LoadProblem::OutOfMemory};
@@ -262,18 +262,30 @@ void Image::finishLoading(LoadedPicture loaded) {
     DecodedPicture& decoded = loaded.decoded;
     std::vector<std::uint8_t>& file = loaded.bytes;
     int flags;
-    if (decoded.pixels || decoded.indexed) {
-        const int width = decoded.indexed ? decoded.indexed->width : decoded.pixels->width();
-        const int height = decoded.indexed ? decoded.indexed->height : decoded.pixels->height();
+    const bool checked = decoded.checkedWidth > 0 && decoded.problem == LoadProblem::None;
+    if (decoded.pixels || decoded.indexed || checked) {
+        const int width = decoded.indexed  ? decoded.indexed->width
+                          : decoded.pixels ? decoded.pixels->width()
+                                           : decoded.checkedWidth;
+        const int height = decoded.indexed  ? decoded.indexed->height
+                           : decoded.pixels ? decoded.pixels->height()
+                                            : decoded.checkedHeight;
         width_ = width;
         height_ = height;
         if (decoded.fullWidth > 0) {
             fileWidth_ = decoded.fullWidth;
             fileHeight_ = decoded.fullHeight;
         }
-        if (!file.empty() && file.size() < std::size_t(width) * std::size_t(height) * 4) {
+        if (checked || (!file.empty() && file.size() < std::size_t(width) * std::size_t(height) * 4)) {
             encoded_ = std::move(file);
             keptEncoded_ = true;
+            // Colours already made are kept for the first draw, which would
+            // otherwise make them again from the file.
+            if (decoded.pixels) {
+                cached_.store(true);
+                PictureCache::shared().keep(PictureCache::Key{this},
+                                            std::shared_ptr<const Surface>(std::move(decoded.pixels)));
+            }
         } else {
             try {
                 surface_ = std::shared_ptr<const Surface>(std::move(decoded).inColours().pixels);

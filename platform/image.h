@@ -148,12 +148,12 @@ private:
     std::atomic<int> fileWidth_{-1};  // set before ALLBITS is published
     std::atomic<int> fileHeight_{-1};
     std::atomic<LoadProblem> problem_{LoadProblem::None};  // set before the ERROR bit is published
-    // A decoded picture is kept in one of two forms, written once before
-    // ALLBITS is published: its colours, or, when they are smaller, the bytes
-    // of its file, which were decoded once to prove them whole and are
-    // decoded again into colours whenever the PictureCache holds none. A
-    // lesson's few hundred sign pictures are all loaded at start-up, but a
-    // drill shows only a few of them at a time.
+    // A loaded picture is kept in one of two forms, written once before
+    // ALLBITS is published: its colours, or, when they are smaller or were
+    // never made, the bytes of its file, which were checked once to prove
+    // them whole (checkPicture) and are decoded into colours whenever the
+    // PictureCache holds none. A lesson's few hundred sign pictures are all
+    // loaded at start-up, but a drill shows only a few of them at a time.
     std::shared_ptr<const Surface> surface_;
     std::vector<std::uint8_t> encoded_;
     bool keptEncoded_ = false;
@@ -170,7 +170,7 @@ private:
 
 // A decoded picture, or why there is none (problem not None, no pixels).
 // A decoded picture is in pixels, or, from decodePictureCompact, possibly in
-// indexed instead; never in both.
+// indexed instead; never in both; from checkPicture, possibly in neither.
 struct DecodedPicture {
     std::unique_ptr<Surface> pixels;
     LoadProblem problem = LoadProblem::None;
@@ -183,6 +183,10 @@ struct DecodedPicture {
     int fullWidth = 0;
     int fullHeight = 0;
     std::unique_ptr<IndexedPixels> indexed{};
+    // From checkPicture, a picture known whole whose pixels were not made:
+    // the size they will have (0 x 0 otherwise).
+    int checkedWidth = 0;
+    int checkedHeight = 0;
 
     // The picture in colours: indexed, if set, turned into pixels.
     DecodedPicture inColours() &&;
@@ -198,6 +202,13 @@ DecodedPicture decodePicture(const std::uint8_t* data, std::size_t size);
 // decodePicture, except that a GIF picture whose one frame fills it is given
 // as palette indices (indexed), as an Image keeps it.
 DecodedPicture decodePictureCompact(const std::uint8_t* data, std::size_t size);
+
+// decodePictureCompact's verdict on a file, for an image that makes its
+// colours when first drawn: a GIF may come checked (checkedWidth and
+// checkedHeight) rather than decoded, where the system's decoder is slow
+// (picture::checkGif); a JPEG is decoded, since only decoding its scans
+// proves them whole. Never throws.
+DecodedPicture checkPicture(const std::uint8_t* data, std::size_t size);
 
 // How much a JPEG of the declared size is reduced so that what is kept is
 // within the caps: 1 (not at all), 2, 4 or 8, the smallest that fits; 0 when
@@ -215,8 +226,7 @@ struct LoadedPicture {
     std::vector<std::uint8_t> bytes;
     DecodedPicture decoded;
 };
-// Takes the bytes from the source and decodes them with
-// decodePictureCompact; what the source or the decoder throws becomes the
+// Takes the bytes from the source and checks them with checkPicture; what the source or the decoder throws becomes the
 // problem (OutOfMemory, or FetchFailed for anything else). Never throws.
 LoadedPicture loadPicture(const ImageSource& source);
 // The source of a local picture file: only a regular file of at most

@@ -39,16 +39,33 @@ DecodedPicture DecodedPicture::inColours() && {
     return std::move(*this);
 }
 
+namespace {
+
+// Decoders are chosen by the bytes alone: a lesson's file names say nothing
+// reliable about what is inside, and only these two decoders are trusted.
+bool startsWith(const std::uint8_t* data, std::size_t size, const char* signature, std::size_t n) {
+    return size >= n && std::memcmp(data, signature, n) == 0;
+}
+bool isGif(const std::uint8_t* data, std::size_t size) {
+    return startsWith(data, size, "GIF87a", 6) || startsWith(data, size, "GIF89a", 6);
+}
+
+}  // namespace
+
 DecodedPicture decodePictureCompact(const std::uint8_t* data, std::size_t size) {
-    // Chosen by the bytes alone: a lesson's file names say nothing reliable
-    // about what is inside, and only these two decoders are trusted.
-    auto startsWith = [&](const char* signature, std::size_t n) {
-        return size >= n && std::memcmp(data, signature, n) == 0;
-    };
     try {
-        if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return picture::decodeGif(data, size);
-        if (startsWith("\xFF\xD8\xFF", 3)) return picture::decodeJpeg(data, size);
+        if (isGif(data, size)) return picture::decodeGif(data, size);
+        if (startsWith(data, size, "\xFF\xD8\xFF", 3)) return picture::decodeJpeg(data, size);
         return {nullptr, LoadProblem::NotGifOrJpeg};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, LoadProblem::OutOfMemory};
+    }
+}
+
+DecodedPicture checkPicture(const std::uint8_t* data, std::size_t size) {
+    if (!isGif(data, size)) return decodePictureCompact(data, size);
+    try {
+        return picture::checkGif(data, size);
     } catch (const std::bad_alloc&) {
         return {nullptr, LoadProblem::OutOfMemory};
     }

@@ -26,4 +26,11 @@ DecodedPicture tooLarge(std::int64_t width, std::int64_t height);
 DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size);
 DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size);
 
+// Whether decodeGif would decode the file (out of memory aside), for an
+// image that makes its colours only when first drawn: either decodeGif's
+// own result, or, for a system whose decoder is slow, the verdict alone: no
+// pixels, problem None, and the size of the picture in checkedWidth and
+// checkedHeight. A failure is decodeGif's.
+DecodedPicture checkGif(const std::uint8_t* data, std::size_t size);
+
 }  // namespace platform::picture

@@ -2,7 +2,7 @@
 // record by record, so that its declared size is checked before any pixel
 // memory exists (giflib's DGifSlurp would allocate every frame first).
 //
-// Implements: picture::decodeGif.
+// Implements: picture::decodeGif and picture::checkGif.
 // Leaves out: every frame after the first.
 
 #include <gif_lib.h>
@@ -157,5 +157,9 @@ DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size) {
         }
     }
 }
+
+// giflib turns the codes into indices as fast as it follows them, and an
+// image keeps a sign's indices no longer than it keeps its file.
+DecodedPicture checkGif(const std::uint8_t* data, std::size_t size) { return decodeGif(data, size); }
 
 }  // namespace platform::picture

@@ -222,19 +222,25 @@ private:
 // the caps holds none longer than 2896 pixels, and stb_image's table none
 // longer than 4093 whatever the caps. A browser worker's stack (about 500 KB
 // in Chromium) holds some 7000 of those calls before they are optimised.
-std::vector<std::uint8_t> completeLzwStream(const GifFrame& frame) {
+// Codes are at most 12 bits, so at most three bytes hold one.
+int lzwCodeAt(const std::vector<std::uint8_t>& lzw, std::size_t bit, int size) {
+    const std::size_t first = bit >> 3;
+    std::uint32_t window = 0;
+    for (std::size_t i = 0; i < 3 && first + i < lzw.size(); ++i) window |= std::uint32_t(lzw[first + i]) << (8 * i);
+    return int((window >> (bit & 7)) & ((1u << size) - 1));
+}
+
+// Where in the frame's LZW stream the code that completes the frame ends, in
+// bits, with the size of the code after it; {0, 0} when the stream ends,
+// breaks off or goes wrong before the frame is full.
+struct LzwEnd {
+    std::size_t bit = 0;
+    int codeSize = 0;
+};
+LzwEnd lzwFrameEnd(const GifFrame& frame) {
     const int clear = 1 << frame.minCodeSize;
     const std::int64_t pixels = std::int64_t(frame.width) * frame.height;
     const std::size_t totalBits = frame.lzw.size() * 8;
-    // Codes are at most 12 bits, so at most three bytes hold one.
-    auto codeAt = [&](std::size_t bit, int size) {
-        const std::size_t first = bit >> 3;
-        std::uint32_t window = 0;
-        for (std::size_t i = 0; i < 3 && first + i < frame.lzw.size(); ++i) {
-            window |= std::uint32_t(frame.lzw[first + i]) << (8 * i);
-        }
-        return int((window >> (bit & 7)) & ((1u << size) - 1));
-    };
 
     // stb_image keeps adding table entries after the 4096 a code can name,
     // and gives up past 8192.
@@ -245,7 +251,7 @@ std::vector<std::uint8_t> completeLzwStream(const GifFrame& frame) {
     std::int64_t drawn = 0;
     std::size_t bit = 0;
     while (bit + std::size_t(codeSize) <= totalBits) {
-        const int code = codeAt(bit, codeSize);
+        const int code = lzwCodeAt(frame.lzw, bit, codeSize);
         bit += std::size_t(codeSize);
         if (code == clear) {
             codeSize = frame.minCodeSize + 1;
@@ -263,16 +269,21 @@ std::vector<std::uint8_t> completeLzwStream(const GifFrame& frame) {
         drawn += length[std::size_t(code)];
         if ((available & ((1 << codeSize) - 1)) == 0 && available <= 0x0FFF) ++codeSize;
         previous = code;
-        if (drawn < pixels) continue;
-
-        BitWriter out(bit / 8 + 6);
-        const bool startsWithClear = codeAt(0, frame.minCodeSize + 1) == clear;
-        if (!startsWithClear) out.put(unsigned(clear), frame.minCodeSize + 1);
-        out.putBits(frame.lzw, bit);
-        out.put(unsigned(clear + 1), codeSize);
-        return std::move(out.bytes());
+        if (drawn >= pixels) return {bit, codeSize};
     }
     return {};
+}
+
+std::vector<std::uint8_t> completeLzwStream(const GifFrame& frame) {
+    const LzwEnd end = lzwFrameEnd(frame);
+    if (end.bit == 0) return {};
+    const int clear = 1 << frame.minCodeSize;
+    BitWriter out(end.bit / 8 + 6);
+    const bool startsWithClear = lzwCodeAt(frame.lzw, 0, frame.minCodeSize + 1) == clear;
+    if (!startsWithClear) out.put(unsigned(clear), frame.minCodeSize + 1);
+    out.putBits(frame.lzw, end.bit);
+    out.put(unsigned(clear + 1), end.codeSize);
+    return std::move(out.bytes());
 }
 
 // A GIF of the frame alone, at (0,0) of a screen its own size, whose colour
@@ -723,6 +734,19 @@ private:
 };
 
 }  // namespace
+
+DecodedPicture checkGif(const std::uint8_t* data, std::size_t size) {
+    GifFrame frame;
+    DecodedPicture refused = readFirstFrame(data, size, frame);
+    if (refused.problem != LoadProblem::None) return refused;
+    // Followed as decodeGif has stb_image follow it, without drawing: a
+    // picture whose frame the codes complete is one it decodes.
+    if (lzwFrameEnd(frame).bit == 0) return {nullptr, LoadProblem::Damaged};
+    DecodedPicture checked;
+    checked.checkedWidth = frame.screenWidth;
+    checked.checkedHeight = frame.screenHeight;
+    return checked;
+}
 
 DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size) {
     GifFrame frame;

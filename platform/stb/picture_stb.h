@@ -25,6 +25,9 @@ namespace platform::picture::stb {
 // entry not yet made, which giflib tolerates. A JPEG scan that breaks off
 // before another marker shows grey instead of failing.
 DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size);
+// picture::checkGif: decodeGif's verdict without its pixels, from the file's
+// records and its codes followed to the end of the frame.
+DecodedPicture checkGif(const std::uint8_t* data, std::size_t size);
 DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size);
 
 }  // namespace platform::picture::stb

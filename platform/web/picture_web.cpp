@@ -1,7 +1,7 @@
 // The browser has neither giflib nor libjpeg: its pictures are decoded by
 // stb_image, held to the same caps and results (platform/stb/picture_stb.cpp).
 //
-// Implements: picture::decodeGif and picture::decodeJpeg, with stb_image.
+// Implements: picture::decodeGif, picture::checkGif and picture::decodeJpeg, with stb_image.
 // Leaves out: what stb_image cannot decode (picture_stb.h lists it).
 
 #include "platform/stb/picture_stb.h"
@@ -11,5 +11,9 @@ namespace platform::picture {
 DecodedPicture decodeGif(const std::uint8_t* data, std::size_t size) { return stb::decodeGif(data, size); }
 
 DecodedPicture decodeJpeg(const std::uint8_t* data, std::size_t size) { return stb::decodeJpeg(data, size); }
+
+// stb_image draws every pixel, and a lesson loads hundreds of signs at its
+// start; their codes followed without drawing say as much about the file.
+DecodedPicture checkGif(const std::uint8_t* data, std::size_t size) { return stb::checkGif(data, size); }
 
 }  // namespace platform::picture

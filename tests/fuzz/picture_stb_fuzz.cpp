@@ -3,7 +3,8 @@
 // caps or a reason it failed, never a crash, a leak or undefined behaviour.
 // Where the desktop decoders decode the same bytes too, the sizes must agree,
 // and GIF pixels must be identical: the checks that run before stb_image
-// decide what it is handed, and a mistake there shows as a difference.
+// decide what it is handed, and a mistake there shows as a difference. The
+// check a GIF gets at load instead of decoding must give decoding's verdict.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace platform;
     const DecodedPicture d = decodeWithStb(data, size);
     if ((d.pixels == nullptr) != (d.problem != LoadProblem::None)) std::abort();
+    const bool gif = size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+    if (gif && d.problem != LoadProblem::OutOfMemory) {
+        // The browser checks a GIF at load and decodes it when first drawn:
+        // the check must give the same verdict and size.
+        DecodedPicture checked;
+        try {
+            checked = picture::stb::checkGif(data, size);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        if (checked.pixels || checked.indexed || checked.problem != d.problem) std::abort();
+        if (checked.checkedWidth != (d.pixels ? d.pixels->width() : 0)) std::abort();
+        if (checked.checkedHeight != (d.pixels ? d.pixels->height() : 0)) std::abort();
+    }
     if (!d.pixels) return 0;
     const std::int64_t w = d.pixels->width(), h = d.pixels->height();
     if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide || w * h > kMaxPicturePixels) std::abort();

@@ -67,12 +67,32 @@ int largestChannelDifference(const Surface& a, const Surface& b) {
     return largest;
 }
 
+// A GIF the browser checks at load and decodes only when first drawn: the
+// check must give the decoder's verdict, or a broken picture would count as
+// loaded (and draw nothing), or a whole one would be missing.
+void expectCheckAgrees(const std::string& label, const std::vector<std::uint8_t>& bytes, const DecodedPicture& stb) {
+    const bool gif = bytes.size() >= 6 && (std::memcmp(bytes.data(), "GIF87a", 6) == 0 ||
+                                           std::memcmp(bytes.data(), "GIF89a", 6) == 0);
+    if (!gif) return;
+    const DecodedPicture checked = picture::stb::checkGif(bytes.data(), bytes.size());
+    EXPECT_EQ(checked.pixels, nullptr) << label;
+    EXPECT_EQ(checked.indexed, nullptr) << label;
+    EXPECT_EQ(checked.problem, stb.problem) << label << ": checked " << describeProblem(checked.problem)
+                                            << ", decoded " << describeProblem(stb.problem);
+    EXPECT_EQ(checked.refusedWidth, stb.refusedWidth) << label;
+    EXPECT_EQ(checked.refusedHeight, stb.refusedHeight) << label;
+    EXPECT_EQ(checked.checkedWidth, stb.pixels ? stb.pixels->width() : 0) << label;
+    EXPECT_EQ(checked.checkedHeight, stb.pixels ? stb.pixels->height() : 0) << label;
+}
+
 // Compares the two decoders on one file: the same outcome, the same size, and
-// the same pixels (exactly for GIF, within the tolerance for JPEG). Returns
-// the largest JPEG channel difference.
+// the same pixels (exactly for GIF, within the tolerance for JPEG), and the
+// browser's check of a GIF against its decoding. Returns the largest JPEG
+// channel difference.
 int expectSameAsDesktop(const std::string& label, const std::vector<std::uint8_t>& bytes) {
     const DecodedPicture desktop = decodeWithDesktop(bytes);
     const DecodedPicture stb = decodeWithStb(bytes);
+    expectCheckAgrees(label, bytes, stb);
     EXPECT_EQ(stb.problem, desktop.problem) << label << ": stb " << describeProblem(stb.problem) << ", desktop "
                                             << describeProblem(desktop.problem);
     EXPECT_EQ(stb.refusedWidth, desktop.refusedWidth) << label;

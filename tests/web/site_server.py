@@ -3,7 +3,7 @@
 
     site_server.py SITE [--plain] [--keep-alive] [--missing NAME]... [--cut NAME:BYTES]... [--log FILE]
                    [--hang-pictures] [--bomb-pictures] [--glyphs COUNT] [--port PORT] [--cacheable]
-                   [--trickle] [--cut-pack BYTES] [--random-pack MB] [--hold NAME]
+                   [--trickle] [--cut-pack BYTES] [--random-pack MB] [--hold NAME] [--damage NAME]
 
 Picks a free port and prints "port N" once it takes requests. Like scripts/serve-web.sh it sends the
 cross-origin isolation headers, or none with --plain (an ordinary static server: the site's service
@@ -14,7 +14,9 @@ but only its first BYTES are sent before the connection closes, as when a transf
 writes one line per request, with the time it was answered. The hostile servers: --hang-pictures accepts
 every request for a picture (.gif, .jpg) and never answers it; --bomb-pictures answers every picture with
 a gzip bomb (a small body sent with Content-Encoding: gzip that decodes to 256 MB of zeros); --glyphs
-serves a glyph list of COUNT names of pictures that do not exist. Each of these, which change single
+serves a glyph list of COUNT names of pictures that do not exist; each --damage GIF is answered whole in its
+form, its records and sizes intact, but with its image data ended after a few codes, before the frame is
+full (a file that only decoding shows broken). Each of these, which change single
 lesson files, makes the server one without the lesson pack (lessons.tar answered with 404), so that the
 tutor asks for the files one by one. Three more hostile servers keep the pack: --trickle sends every lesson
 file (the pack, .txt, .gif, .jpg) at one byte a second after headers that announce it whole; --cut-pack
@@ -37,6 +39,26 @@ import threading
 import time
 
 
+def damaged_gif(path):
+    """The GIF at path with its first frame's image data cut to its first few bytes, in one sub-block, then the
+    block terminator and the trailer: every record and size as the file has them."""
+    with open(path, "rb") as f:
+        gif = f.read()
+    assert gif[:6] in (b"GIF87a", b"GIF89a"), f"{path} is not a GIF"
+    at = 13 + (3 << ((gif[10] & 7) + 1) if gif[10] & 0x80 else 0)
+    while gif[at] == 0x21:  # extensions: label, then sub-blocks up to an empty one
+        at += 2
+        while gif[at]:
+            at += gif[at] + 1
+        at += 1
+    assert gif[at] == 0x2C, f"{path}: no image descriptor where one was expected"
+    flags = gif[at + 9]
+    at += 10 + (3 << ((flags & 7) + 1) if flags & 0x80 else 0)
+    at += 1  # the LZW minimum code size
+    assert gif[at] > 4, f"{path}: the first data block is too short to cut"
+    return gif[:at] + bytes([4]) + gif[at + 1:at + 5] + b"\x00\x3b"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("site")
@@ -54,6 +76,7 @@ def main():
     parser.add_argument("--cut-pack", type=int)
     parser.add_argument("--random-pack", type=int)
     parser.add_argument("--hold", action="append", default=[])
+    parser.add_argument("--damage", action="append", default=[])
     args = parser.parse_args()
     held = {"/" + name.lstrip("/") for name in args.hold}
     released = threading.Event()
@@ -61,7 +84,8 @@ def main():
     bomb = gzip.compress(bytes(256 << 20), compresslevel=9) if args.bomb_pictures else b""
     glyph_list = "".join(f"glyphs/none{k}.gif\n" for k in range(args.glyphs or 0)).encode()
     missing = {"/" + name.lstrip("/") for name in args.missing}
-    if missing or args.cut or args.hang_pictures or args.bomb_pictures or args.glyphs is not None:
+    damaged = {"/" + name.lstrip("/"): damaged_gif(os.path.join(args.site, name)) for name in args.damage}
+    if missing or damaged or args.cut or args.hang_pictures or args.bomb_pictures or args.glyphs is not None:
         missing.add("/lessons.tar")
     cut = {"/" + name.lstrip("/"): int(size) for name, size in (entry.rsplit(":", 1) for entry in args.cut)}
     if args.cut_pack is not None:
@@ -106,6 +130,8 @@ def main():
             if path in missing:
                 self.send_error(404)
                 return None
+            if path in damaged:
+                return self.answer(damaged[path], "image/gif")
             head = super().send_head()
             if head is not None and self.path.split("?")[0] in cut:
                 self.close_connection = True

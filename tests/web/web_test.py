@@ -531,6 +531,21 @@ def case_missing_files(s):
     s.shot("phonetics")
 
 
+def case_damaged_picture(s):
+    """bigring.gif, the menu buttons' ring, whole in form but with its image data ended before the frame is
+    full: nothing of it is drawn, the menu is exactly the menu of a server that lacks the file."""
+    damaged = s.start_to_menu()
+    assert ("/bigring.gif", "200") in s.requests(), "the damaged picture was not served"
+    lacking = Session(s.site, s.out, s.name + "-missing", ("--missing", "bigring.gif"))
+    try:
+        missing = lacking.start_to_menu()
+        lacking.shot("menu-without-the-ring")
+    finally:
+        lacking.close()
+    s.shot("menu-with-the-damaged-ring")
+    assert damaged == missing, "the menu with the damaged ring differs from the menu without it"
+
+
 def case_cut_drill_file(s):
     """vocabulary.txt breaks off after its first words: the drill keeps the words that arrived."""
     b = s.browser
@@ -1394,6 +1409,7 @@ CASES = [
     ("about-modal", case_about_is_modal, ()),
     ("leave-and-redisplay", case_leave_and_redisplay, ()),
     ("missing-files", case_missing_files, tuple(a for name in MISSING_FILES for a in ("--missing", name))),
+    ("damaged-picture", case_damaged_picture, ("--damage", "bigring.gif")),
     ("cut-drill-file", case_cut_drill_file, ("--cut", "vocabulary.txt:3000")),
     ("plain-server", case_plain_server, ("--plain",)),
     ("desktop-layout", case_same_layout_as_desktop, ()),
