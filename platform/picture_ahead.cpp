@@ -181,9 +181,12 @@ std::optional<LoadedPicture> PicturesAhead::take(const std::string& key) {
             state->room.notify_all();
             return picture;
         }
-        // The thread has it in hand. Rather than wait idle, the reader
-        // prepares a picture further on, if one is free.
-        if (std::optional<std::size_t> further = state->claim()) {
+        // A thread has it in hand. With one thread only, rather than wait
+        // idle, the reader prepares a picture further on, if one is free;
+        // with more, the cores are busy already and the reader would only
+        // come back late for its picture.
+        std::optional<std::size_t> further;
+        if (state->workers.size() == 1 && (further = state->claim())) {
             state->prepare(*further, guard);
         } else {
             state->ready.wait(guard);
