@@ -28,8 +28,11 @@ struct PicturesAhead::State {
     std::deque<Slot> slots;   // pictures first .. next-1
     std::size_t heldBytes = 0;
     bool stopping = false;
-    std::condition_variable changed;
-    std::thread worker;
+    // Kept apart so that a picture made ready wakes only the reader, and the
+    // reader moving on wakes only the threads waiting for room.
+    std::condition_variable ready;  // the reader waits for a picture in hand
+    std::condition_variable room;   // the threads wait for a picture to claim
+    std::vector<std::thread> workers;
 
     // Drops the slots of the pictures before index (the reader passed them).
     void dropBefore(std::size_t index) {
@@ -69,7 +72,7 @@ struct PicturesAhead::State {
         slot.picture = std::move(picture);
         slot.step = Step::Ready;
         heldBytes += slot.heldBytes;
-        changed.notify_all();
+        ready.notify_all();
     }
 
     // What a prepared picture holds on to until the reader takes it.
@@ -93,7 +96,7 @@ void prepareAll(const std::shared_ptr<PicturesAhead::State>& state) {
     std::unique_lock<std::mutex> guard(activeLock);
     for (;;) {
         std::optional<std::size_t> index;
-        state->changed.wait(guard, [&] { return state->stopping || (index = state->claim()).has_value(); });
+        state->room.wait(guard, [&] { return state->stopping || (index = state->claim()).has_value(); });
         if (state->stopping) return;
         state->prepare(*index, guard);
     }
@@ -121,13 +124,24 @@ PicturesAhead::PicturesAhead(std::vector<Planned> pictures) {
     state_ = std::make_shared<State>();
     state_->pictures = std::move(pictures);
     active = state_;
-    // A machine without a thread to spare loads every picture on the reader's.
+    // A machine without a thread to spare loads every picture on the
+    // reader's; one that can start only some of them prepares with those.
+    const std::size_t wanted = threadsFor(state_->pictures.size());
     try {
-        state_->worker = std::thread(prepareAll, state_);
+        while (state_->workers.size() < wanted) state_->workers.emplace_back(prepareAll, state_);
     } catch (const std::system_error&) {
+    }
+    if (state_->workers.empty()) {
         active.reset();
         state_.reset();
     }
+}
+
+std::size_t PicturesAhead::threadsFor(std::size_t pictures) {
+    // The reader prepares too, so one core is left to it; a short list is
+    // not worth a thread a picture.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(std::min(cores - 1, pictures), 1, kMaxThreads);
 }
 
 PicturesAhead::~PicturesAhead() {
@@ -137,8 +151,9 @@ PicturesAhead::~PicturesAhead() {
         state_->stopping = true;
         if (active == state_) active.reset();
     }
-    state_->changed.notify_all();
-    state_->worker.join();
+    state_->room.notify_all();
+    state_->ready.notify_all();
+    for (std::thread& worker : state_->workers) worker.join();
 }
 
 std::optional<LoadedPicture> PicturesAhead::take(const std::string& key) {
@@ -156,22 +171,25 @@ std::optional<LoadedPicture> PicturesAhead::take(const std::string& key) {
             // Not begun: the reader loads this one itself, and the preparing
             // goes on after it.
             state->dropBefore(index + 1);
-            state->changed.notify_all();
+            state->room.notify_all();
             return std::nullopt;
         }
         state->dropBefore(index);
         if (state->slots.front().step == State::Step::Ready) {
             LoadedPicture picture = std::move(state->slots.front().picture);
             state->dropBefore(index + 1);
-            state->changed.notify_all();
+            state->room.notify_all();
             return picture;
         }
-        // The thread has it in hand. Rather than wait idle, the reader
-        // prepares a picture further on, if one is free.
-        if (std::optional<std::size_t> further = state->claim()) {
+        // A thread has it in hand. With one thread only, rather than wait
+        // idle, the reader prepares a picture further on, if one is free;
+        // with more, the cores are busy already and the reader would only
+        // come back late for its picture.
+        std::optional<std::size_t> further;
+        if (state->workers.size() == 1 && (further = state->claim())) {
             state->prepare(*further, guard);
         } else {
-            state->changed.wait(guard);
+            state->ready.wait(guard);
         }
     }
 }

@@ -11,10 +11,12 @@
 
 namespace platform {
 
-// Reads and decodes the pictures of a lesson, in the order given, on a
-// thread of its own, ahead of a reader that loads them strictly one after the
-// other (the loading window), which, rather than wait idle, prepares one
-// further on itself: with a second core, both decode.
+// Reads and decodes the pictures of a lesson, in the order given, on threads
+// of its own (one a spare core, at most kMaxThreads), ahead of a reader that
+// loads them strictly one after the other (the loading window), which, rather
+// than wait idle, prepares one further on itself: every core decodes. A
+// picture's decoding is what the start waits for; the pictures are
+// independent, so the time falls with each core up to the reader's own pace.
 //
 // While this object lives, an Image whose ahead key (Image::fromSource) is
 // one of these keys takes its prepared result when it loads; the result is
@@ -25,11 +27,12 @@ namespace platform {
 // out of order is loaded the usual way and the preparing goes on after it.
 // One list is prepared at a time: a second object waits its turn by doing
 // nothing (its reader loads every picture itself). Destroying the object
-// stops the thread after the picture in hand and drops what was not taken.
+// stops the threads after the pictures in hand and drops what was not taken.
 class PicturesAhead : public ReadAhead {
 public:
     static constexpr std::size_t kMaxAhead = 16;
     static constexpr std::size_t kMaxHeldBytes = 16u << 20;
+    static constexpr std::size_t kMaxThreads = 6;
 
     struct Planned {
         std::string key;
@@ -47,6 +50,9 @@ public:
     // while it is in hand; nothing when no list is being prepared or the key
     // is not next in it, and then the caller loads the picture itself.
     static std::optional<LoadedPicture> take(const std::string& key);
+
+    // The threads that prepare a list of this many pictures on this machine.
+    static std::size_t threadsFor(std::size_t pictures);
 
     struct State;
 
