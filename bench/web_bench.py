@@ -199,12 +199,17 @@ def desktop_run(host, site):
         geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", page).split())
         xdotool("mousemove", str(int(geometry["X"]) + 100), str(int(geometry["Y"]) + 30))
         time.sleep(LEARNER_PAUSE_S)
+        # xdotool takes about 0.1 s to exit after its click has reached the window (4 to 5 ms): the click is
+        # sent without waiting for it, and the clock starts as it is sent.
         start = time.monotonic()
-        xdotool("click", "1")
-        for line in app.stdout:
-            if line.strip() == "pelorin-host: main menu shown":
-                return time.monotonic() - start
-        raise RuntimeError("pelorin-host ended before its main menu")
+        click = subprocess.Popen(["xdotool", "click", "1"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            for line in app.stdout:
+                if line.strip() == "pelorin-host: main menu shown":
+                    return time.monotonic() - start
+            raise RuntimeError("pelorin-host ended before its main menu")
+        finally:
+            click.wait()
     finally:
         stop(app)
         stop(server)
