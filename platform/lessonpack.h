@@ -54,7 +54,8 @@ public:
         return std::string_view(bytes_).substr(file.offset, file.size);
     }
     // Whether the archive was read to its end marker rather than cut short:
-    // only then do the files it lacks count as missing from the lesson.
+    // only then is a file it lacks one the pack was made without (which
+    // pelorin-check names), not one that came after the cut.
     bool complete() const { return complete_; }
 
     // The 512-byte header blocks of a ustar archive, for the tools that write

@@ -152,7 +152,6 @@ std::vector<std::string> packMismatches(const std::string& packName) {
         const bool inFolder = platform::readRegularFile(name, platform::kMaxPictureFileBytes, bytes) ==
                               platform::LoadProblem::None;
         auto it = held.find(name);
-        const bool text = isTextFile(name);
         if (it == held.end()) {
             if (inFolder && pack->complete()) {
                 mismatch("lacks " + quoted(name) + ", so a tutor served the pack asks for it on its own");
@@ -165,6 +164,7 @@ std::vector<std::string> packMismatches(const std::string& packName) {
         } else if (packedBytes.size() != bytes.size() ||
                    (!bytes.empty() && std::memcmp(bytes.data(), packedBytes.data(), bytes.size()) != 0)) {
             const bool older = packTime < modified(name);
+            const bool text = isTextFile(name);
             mismatch(std::string(older ? "is older than " : "differs from ") + quoted(name) +
                      (older ? " and holds another version of it" : " in the folder") +
                      (text ? ": a tutor served the pack shows the folder's, and the packed one when the server sends none"
